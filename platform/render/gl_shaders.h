@@ -1,0 +1,140 @@
+#pragma once
+
+// Internal to platform/render: GLSL 3.30 sources of the forward renderer.
+
+namespace quelmo::render::shaders {
+
+inline constexpr int kMaxPointLights = 16;
+
+// Shared by both stages: lighting is evaluated per vertex or per pixel depending on the quality level.
+inline constexpr const char* kLighting = R"(
+uniform vec3 uAmbient;
+uniform vec3 uSunDirection;  // towards the sun, unit length
+uniform vec3 uSunColor;      // colour times intensity; zero when the sun is off
+uniform int uPointCount;
+uniform vec3 uPointPosition[MAX_POINT_LIGHTS];
+uniform vec3 uPointColor[MAX_POINT_LIGHTS];
+uniform float uPointRange[MAX_POINT_LIGHTS];
+uniform float uSpecular;     // highlight strength; 0 turns highlights off
+uniform vec3 uCameraPosition;
+
+void evaluateLights(vec3 p, vec3 n, out vec3 diffuse, out vec3 specular) {
+  vec3 v = normalize(uCameraPosition - p);
+  diffuse = uAmbient;
+  specular = vec3(0.0);
+  float nl = max(dot(n, uSunDirection), 0.0);
+  diffuse += uSunColor * nl;
+  if (uSpecular > 0.0 && nl > 0.0) {
+    specular += uSunColor * pow(max(dot(n, normalize(uSunDirection + v)), 0.0), 48.0) * uSpecular;
+  }
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 d = uPointPosition[i] - p;
+    float dist = length(d);
+    vec3 l = d / max(dist, 1e-4);
+    float r = dist / uPointRange[i];
+    // Falls off with distance and reaches exactly zero at the light's range.
+    float window = clamp(1.0 - r * r * r * r, 0.0, 1.0);
+    float attenuation = window * window / (1.0 + 25.0 * r * r);
+    float nli = max(dot(n, l), 0.0);
+    diffuse += uPointColor[i] * nli * attenuation;
+    if (uSpecular > 0.0 && nli > 0.0) {
+      specular += uPointColor[i] * pow(max(dot(n, normalize(l + v)), 0.0), 48.0) * uSpecular * attenuation;
+    }
+  }
+}
+)";
+
+inline constexpr const char* kSceneVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat3 uNormalMatrix;
+uniform vec4 uTextureTransform;  // scale xy, offset zw
+out vec3 vWorldPosition;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+#ifdef VERTEX_LIGHTING
+out vec3 vDiffuse;
+out vec3 vSpecular;
+#endif
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorldPosition = world.xyz;
+  vNormal = normalize(uNormalMatrix * aNormal);
+  vUv = aUv * uTextureTransform.xy + uTextureTransform.zw;
+  vColor = aColor;
+#ifdef VERTEX_LIGHTING
+  evaluateLights(world.xyz, vNormal, vDiffuse, vSpecular);
+#endif
+  gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* kSceneFragment = R"(
+in vec3 vWorldPosition;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+#ifdef VERTEX_LIGHTING
+in vec3 vDiffuse;
+in vec3 vSpecular;
+#endif
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform int uUnlit;
+uniform int uFogMode;     // 0 none, 1 linear, 2 exponential, 3 exponential squared
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;  // start, end, density
+out vec4 fragColor;
+void main() {
+  vec4 albedo = uColor * vColor * texture(uTexture, vUv);
+  vec3 rgb = albedo.rgb;
+  if (uUnlit == 0) {
+#ifdef VERTEX_LIGHTING
+    rgb = albedo.rgb * vDiffuse + vSpecular;
+#else
+    vec3 diffuse;
+    vec3 specular;
+    evaluateLights(vWorldPosition, normalize(vNormal), diffuse, specular);
+    rgb = albedo.rgb * diffuse + specular;
+#endif
+  }
+  if (uFogMode != 0) {
+    float dist = length(vWorldPosition - uCameraPosition);
+    float f;
+    if (uFogMode == 1) f = clamp((uFogParams.y - dist) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);
+    else if (uFogMode == 2) f = exp(-uFogParams.z * dist);
+    else f = exp(-(uFogParams.z * dist) * (uFogParams.z * dist));
+    rgb = mix(uFogColor, rgb, f);
+  }
+  fragColor = vec4(rgb, albedo.a);
+}
+)";
+
+inline constexpr const char* kOverlayVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreenSize;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPosition / uScreenSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kOverlayFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = texture(uTexture, vUv) * vColor; }
+)";
+
+}  // namespace quelmo::render::shaders

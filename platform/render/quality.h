@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+namespace quelmo::render {
+
+// What each quality level turns on. Levels run 0 (fastest) to 3 (best); other values clamp.
+struct QualitySettings {
+  int level = 2;
+  std::string_view name;
+  bool perPixelLighting = true;  // off: lighting per vertex
+  bool specular = true;          // highlights from the sun and point lights
+  bool fog = true;               // off: distance fog is skipped whatever the scene asks
+  int maxPointLights = 8;        // the nearest enabled ones to each camera are used
+  int msaaSamples = 0;           // anti-aliasing samples (0 = none)
+  int primitiveDetail = 2;       // tessellation of round primitives, as for makePrimitive
+};
+
+inline constexpr int kQualityLevelCount = 4;
+
+QualitySettings qualitySettings(int level);
+
+}  // namespace quelmo::render
