@@ -1,0 +1,735 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+namespace quelmo {
+namespace {
+
+thread_local Engine* gCurrent = nullptr;
+
+int64_t toNs(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1e9)); }
+
+int64_t wallNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::filesystem::path xdgFolder(const char* variable, const char* fallback) {
+  if (const char* v = std::getenv(variable); v && *v) return std::filesystem::path(v) / "quelmo";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home ? home : ".") / fallback / "quelmo";
+}
+
+template <class F>
+void forSubtree(SceneObject& o, F&& f) {
+  f(o);
+  for (SceneObject* c : o.children()) forSubtree(*c, f);
+}
+
+}  // namespace
+
+Engine* Engine::current() { return gCurrent; }
+
+Engine::Scope::Scope(Engine& e) : previous_(gCurrent) { gCurrent = &e; }
+Engine::Scope::~Scope() { gCurrent = previous_; }
+
+Resources& resourcesOf(Engine& engine) { return engine.resources(); }
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+  if (!config_.registry) config_.registry = std::make_shared<TypeRegistry>();
+  log_ = std::make_unique<EngineLog>(config_.name, config_.logToStdout, config_.captureLog);
+  resources_ = std::make_unique<Resources>(config_.contentDir);
+  resources_->registerLoader<TextResource>([this](const std::string& path, std::string& error) {
+    return loadTextResource(*resources_, path, error);
+  });
+  configDir_ = config_.configDir.empty() ? xdgFolder("XDG_CONFIG_HOME", ".config") : config_.configDir;
+  dataDir_ = config_.dataDir.empty() ? xdgFolder("XDG_DATA_HOME", ".local/share") : config_.dataDir;
+  seed_ = config_.seed ? *config_.seed : (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+  rng_.seed(seed_);
+  screenWidth_ = config_.screenWidth;
+  screenHeight_ = config_.screenHeight;
+  wallStartNs_ = wallNowNs();
+  deltaNs_ = toNs(config_.frameStep);
+  scene_ = std::make_unique<Scene>(*this, "", -1);
+  log_->info("Random seed " + std::to_string(seed_));
+}
+
+Engine::~Engine() {
+  Scope scope(*this);
+  if (scene_) {
+    for (auto& s : systems_) s->sceneUnloading(*scene_);
+    std::vector<Ref<SceneObject>> roots(scene_->roots().begin(), scene_->roots().end());
+    for (auto& r : roots)
+      if (r) destroyNow(*r);
+    flushDeadRoutines();
+    scene_.reset();
+  }
+  for (auto& r : routines_) r.handle.destroy();
+  routines_.clear();
+  systems_.clear();
+}
+
+const std::filesystem::path& Engine::dataDir() {
+  if (!dataDirMade_) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir_, ec);
+    dataDirMade_ = true;
+  }
+  return dataDir_;
+}
+
+double Engine::timeSinceStart() const {
+  if (config_.fixedStep) return timeNs_ * 1e-9;
+  return (wallNowNs() - wallStartNs_) * 1e-9;
+}
+
+void Engine::setQualityLevel(int level, bool) { qualityLevel_ = std::clamp(level, 0, 3); }
+
+void Engine::setScreenSize(int w, int h) {
+  screenWidth_ = w;
+  screenHeight_ = h;
+}
+
+int32_t Engine::randomInt(int32_t lo, int32_t hi) {
+  if (hi < lo) std::swap(lo, hi);
+  return std::uniform_int_distribution<int32_t>(lo, hi)(rng_);
+}
+
+float Engine::randomFloat(float lo, float hi) {
+  if (hi < lo) std::swap(lo, hi);
+  if (hi == lo) return lo;
+  // Both ends included: draw on a fine integer grid.
+  uint32_t k = std::uniform_int_distribution<uint32_t>(0, 1u << 24)(rng_);
+  return lo + (hi - lo) * (static_cast<float>(k) / static_cast<float>(1u << 24));
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+bool Engine::mayRun(const Component& c) const {
+  const SceneObject& o = *c.object_;
+  return c.started_ && c.enabled_ && !c.destroyed_ && o.activeInHierarchy_ && !o.destroyPending_;
+}
+
+void Engine::queueStart(Component& c) {
+  if (c.started_ || c.startQueued_) return;
+  c.startQueued_ = true;
+  pendingStarts_.emplace_back(&c);
+}
+
+void Engine::componentAdded(Component& c) {
+  table_.add(c);
+  scene_->registerHooks(c);
+  SceneObject& o = *c.object_;
+  if (o.constructing_ || !o.activeInHierarchy_ || o.destroyPending_) return;
+  o.everActive_ = true;
+  Scope scope(*this);
+  c.created_ = true;
+  if (c.typeInfo().hasHook(Hook::Create)) guarded(c, "onCreate", [&] { c.onCreate(); });
+  if (c.enabled_ && o.activeInHierarchy_ && !o.destroyPending_ && !c.destroyed_) {
+    if (c.typeInfo().hasHook(Hook::Enable)) guarded(c, "onEnable", [&] { c.onEnable(); });
+    queueStart(c);
+  }
+}
+
+void Engine::runCreate(SceneObject& root) {
+  // Hierarchy order; objects made by a hook meanwhile are not part of this walk.
+  std::vector<Ref<SceneObject>> order;
+  forSubtree(root, [&](SceneObject& o) { order.emplace_back(&o); });
+  for (auto& ref : order) {
+    SceneObject* o = ref.get();
+    if (!o || !o->activeInHierarchy_) continue;
+    objectActivated(*o);
+  }
+}
+
+void Engine::objectActivated(SceneObject& o) {
+  o.everActive_ = true;
+  // Index loop: onCreate may add components.
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (o.destroyPending_ || !o.activeInHierarchy_) return;
+    if (c.destroyed_) continue;
+    if (!c.created_) {
+      c.created_ = true;
+      if (c.typeInfo().hasHook(Hook::Create)) guarded(c, "onCreate", [&] { c.onCreate(); });
+    }
+  }
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (o.destroyPending_ || !o.activeInHierarchy_) return;
+    if (c.destroyed_ || !c.enabled_ || !c.created_) continue;
+    if (c.typeInfo().hasHook(Hook::Enable)) guarded(c, "onEnable", [&] { c.onEnable(); });
+    queueStart(c);
+  }
+}
+
+void Engine::objectDeactivated(SceneObject& o) {
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (c.destroyed_ || !c.created_ || !c.enabled_) continue;
+    if (c.typeInfo().hasHook(Hook::Disable)) guarded(c, "onDisable", [&] { c.onDisable(); });
+  }
+  clearRoutinesOf(o);
+}
+
+void Engine::componentEnabledChanged(Component& c) {
+  SceneObject& o = *c.object_;
+  if (!o.activeInHierarchy_ || !c.created_ || c.destroyed_ || o.constructing_) return;
+  Scope scope(*this);
+  if (c.enabled_) {
+    if (c.typeInfo().hasHook(Hook::Enable)) guarded(c, "onEnable", [&] { c.onEnable(); });
+    queueStart(c);
+  } else {
+    if (c.typeInfo().hasHook(Hook::Disable)) guarded(c, "onDisable", [&] { c.onDisable(); });
+  }
+}
+
+void Engine::runPendingStarts() {
+  // Components created by an onStart start in the same pass.
+  for (int round = 0; round < 16 && !pendingStarts_.empty(); ++round) {
+    std::vector<Ref<Component>> batch;
+    batch.swap(pendingStarts_);
+    for (auto& ref : batch) {
+      Component* c = ref.get();
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->started_ || c->destroyed_ || !c->enabled_) continue;
+      const SceneObject& o = *c->object_;
+      if (!o.activeInHierarchy_ || o.destroyPending_) continue;
+      c->started_ = true;
+      if (c->typeInfo().hasHook(Hook::Start)) guarded(*c, "onStart", [&] { c->onStart(); });
+    }
+  }
+}
+
+void Engine::runHook(Hook h) {
+  auto& list = scene_->hookList(h);
+  const size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (!c || !mayRun(*c)) continue;
+    switch (h) {
+      case Hook::Frame: guarded(*c, "onFrame", [&] { c->onFrame(); }); break;
+      case Hook::LateFrame: guarded(*c, "onLateFrame", [&] { c->onLateFrame(); }); break;
+      case Hook::PhysicsStep: guarded(*c, "onPhysicsStep", [&] { c->onPhysicsStep(); }); break;
+      case Hook::Gui: guarded(*c, "onGui", [&] { c->onGui(); }); break;
+      default: break;
+    }
+  }
+}
+
+void Engine::reportFailure(Component& c, const char* hook, const std::string& what) noexcept {
+  try {
+    FailureKey key{c.object_ ? c.object_->name() : std::string("?"), hook, what};
+    auto it = failures_.find(key);
+    if (it == failures_.end()) {
+      failures_[key] = {timeNs_, 0};
+      log_->error("Exception in " + key.hook + " of \"" + key.object + "\" (" + c.typeName() + "): " + what);
+      return;
+    }
+    ++it->second.unlogged;
+    if (timeNs_ - it->second.lastLoggedNs >= toNs(5.0)) {
+      log_->error("Exception in " + key.hook + " of \"" + key.object + "\" (" + c.typeName() +
+                  "): " + what + " (repeated " + std::to_string(it->second.unlogged) + " times)");
+      it->second.lastLoggedNs = timeNs_;
+      it->second.unlogged = 0;
+    }
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::setNextFrameSeconds(double seconds) { nextFrameSeconds_ = seconds; }
+
+void Engine::step() {
+  Scope scope(*this);
+  inStep_ = true;
+  if (started_) {
+    ++frameCount_;
+    int64_t previous = timeNs_;
+    if (config_.fixedStep) {
+      timeNs_ = toNs(static_cast<double>(frameCount_) * config_.frameStep);
+    } else {
+      double dt = nextFrameSeconds_ > 0 ? nextFrameSeconds_ : config_.frameStep;
+      timeNs_ += toNs(std::min(dt, 0.25));
+    }
+    deltaNs_ = timeNs_ - previous;
+  }
+  started_ = true;
+  nextFrameSeconds_ = -1;
+
+  for (auto& s : systems_) s->pollInput();
+  for (auto& s : systems_) s->pointerEvents();
+  for (auto& s : systems_) s->networkDispatch();
+  runPendingStarts();
+  runPhysicsSteps();
+  runPendingStarts();
+  runHook(Hook::Frame);
+  runDueRoutinesAndInvocations();
+  runHook(Hook::LateFrame);
+  for (auto& s : systems_) s->streamWrites();
+  for (auto& s : systems_) s->render();
+  runHook(Hook::Gui);
+  for (auto& s : systems_) s->gui();
+  runDeferredDestroys();
+  for (auto& s : systems_) s->networkFlush();
+  runPendingLoad();
+  for (auto& s : systems_) s->endFrame();
+  stats_.objects = scene_->objectCount();
+  stats_.components = table_.liveCount() - stats_.objects;
+  inStep_ = false;
+}
+
+void Engine::run(int frames) {
+  for (int i = 0; i < frames && !quitRequested_; ++i) step();
+}
+
+void Engine::runPhysicsSteps() {
+  int steps = 0;
+  while (physicsTimeNs_ + kPhysicsStepNs <= timeNs_) {
+    if (steps == kMaxPhysicsStepsPerFrame) {
+      int64_t behind = (timeNs_ - physicsTimeNs_) / kPhysicsStepNs;
+      physicsTimeNs_ += behind * kPhysicsStepNs;
+      diagnostics("physics").warn("{}: dropped {} physics steps this frame", config_.name, behind);
+      break;
+    }
+    physicsTimeNs_ += kPhysicsStepNs;
+    inPhysics_ = true;
+    runHook(Hook::PhysicsStep);
+    runRoutines(WaitKind::PhysicsStep);
+    for (auto& s : systems_) s->physicsStep();
+    inPhysics_ = false;
+    ++steps;
+  }
+}
+
+// ---------------------------------------------------------------- routines and invocations
+
+void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
+  auto& p = h.promise();
+  p.kind = WaitKind::Time;
+  p.wakeNs = p.engine->timeNs_ + toNs(std::max(0.0, seconds));
+}
+
+void WaitFrame::await_suspend(Routine::Handle h) const noexcept {
+  auto& p = h.promise();
+  p.kind = WaitKind::Frame;
+  p.wakeFrame = p.engine->frameCount_ + 1;
+}
+
+void WaitPhysicsStep::await_suspend(Routine::Handle h) const noexcept { h.promise().kind = WaitKind::PhysicsStep; }
+
+void WaitUntil::await_suspend(Routine::Handle h) const noexcept {
+  auto& p = h.promise();
+  p.kind = WaitKind::Until;
+  p.predicate = predicate;
+  p.predicateSelf = self;
+}
+
+void WaitSceneLoad::await_suspend(Routine::Handle h) const noexcept {
+  auto& p = h.promise();
+  p.kind = WaitKind::SceneLoad;
+  p.sceneLoadId = id;
+}
+
+void Engine::startRoutine(Component& owner, Routine routine) {
+  Routine::Handle h = routine.release();
+  if (!h) return;
+  if (!owner.object_->activeInHierarchy_ || owner.destroyed_) {
+    log_->error("Routine of \"" + owner.object_->name() + "\" not started: the object is inactive");
+    h.destroy();
+    return;
+  }
+  h.promise().engine = this;
+  routines_.push_back({Ref<Component>(&owner), &owner, h, frameCount_, ~0ull, false});
+  ++owner.liveRoutines_;
+  resume(routines_.size() - 1);
+}
+
+void Engine::resume(size_t index) {
+  Scope scope(*this);
+  Routine::Handle h = routines_[index].handle;
+  routines_[index].lastResumedFrame = frameCount_;
+  h.promise().kind = WaitKind::None;
+  h.resume();
+  // The vector may have grown while the routine ran.
+  RoutineEntry& r = routines_[index];
+  if (h.done()) {
+    if (h.promise().error) {
+      Component* owner = r.owner.get();
+      try {
+        std::rethrow_exception(h.promise().error);
+      } catch (const std::exception& e) {
+        if (owner) reportFailure(*owner, "routine", e.what());
+      } catch (...) {
+        if (owner) reportFailure(*owner, "routine", "unknown exception");
+      }
+    }
+    if (!r.dead) {
+      r.dead = true;
+      if (Component* owner = r.owner.get()) --owner->liveRoutines_;
+    }
+  }
+}
+
+void Engine::runRoutines(WaitKind kind) {
+  const size_t n = routines_.size();
+  for (size_t i = 0; i < n; ++i) {
+    RoutineEntry& r = routines_[i];
+    if (r.dead) continue;
+    Component* owner = r.owner.get();
+    if (!owner) {
+      r.dead = true;
+      continue;
+    }
+    if (!owner->object_->activeInHierarchy_ || owner->object_->destroyPending_) continue;
+    auto& p = r.handle.promise();
+    bool due = false;
+    if (kind == WaitKind::PhysicsStep) {
+      due = p.kind == WaitKind::PhysicsStep;
+    } else if (r.lastResumedFrame != frameCount_ || p.kind == WaitKind::Frame) {
+      switch (p.kind) {
+        case WaitKind::Time: due = timeNs_ >= p.wakeNs && r.lastResumedFrame != frameCount_; break;
+        case WaitKind::Frame: due = frameCount_ >= p.wakeFrame; break;
+        case WaitKind::Until: due = r.lastResumedFrame != frameCount_ && p.predicate(p.predicateSelf); break;
+        case WaitKind::SceneLoad: due = loadDone(p.sceneLoadId); break;
+        default: break;
+      }
+    }
+    if (due) resume(i);
+  }
+}
+
+void Engine::stopRoutines(Component& owner) {
+  for (auto& r : routines_) {
+    if (!r.dead && r.ownerRaw == &owner) {
+      r.dead = true;
+      --owner.liveRoutines_;
+    }
+  }
+}
+
+void Engine::clearRoutinesOf(SceneObject& o) {
+  for (auto& c : o.components_)
+    if (c->liveRoutines_) stopRoutines(*c);
+}
+
+size_t Engine::routineCount() const {
+  size_t n = 0;
+  for (auto& r : routines_)
+    if (!r.dead) ++n;
+  return n;
+}
+
+void Engine::flushDeadRoutines() {
+  auto it = std::remove_if(routines_.begin(), routines_.end(), [](RoutineEntry& r) {
+    if (!r.dead) return false;
+    r.handle.destroy();
+    return true;
+  });
+  routines_.erase(it, routines_.end());
+}
+
+void Engine::invoke(Component& owner, std::string_view method, float delay, float repeatPeriod) {
+  Symbol s(method);
+  if (!owner.typeInfo().findOp(s)) {
+    log_->error("Invoke: \"" + std::string(method) + "\" is not an operation of " + owner.typeName() + " on \"" +
+                owner.object_->name() + "\"");
+    return;
+  }
+  int64_t period = repeatPeriod < 0 ? -1 : toNs(repeatPeriod);
+  invocations_.push_back({Ref<Component>(&owner), s, timeNs() + toNs(std::max(0.0f, delay)), period,
+                          invocationSeq_++, true});
+}
+
+void Engine::cancelInvoke(Component& owner, std::string_view method) {
+  Symbol s = Symbol::find(method);
+  for (auto& i : invocations_)
+    if (i.alive && i.method == s && i.owner.get() == &owner) i.alive = false;
+}
+
+void Engine::cancelInvoke(Component& owner) {
+  for (auto& i : invocations_)
+    if (i.alive && i.owner.get() == &owner) i.alive = false;
+}
+
+bool Engine::isInvoking(Component& owner, std::string_view method) const {
+  Symbol s = Symbol::find(method);
+  for (auto& i : invocations_)
+    if (i.alive && i.method == s && i.owner.get() == &owner) return true;
+  return false;
+}
+
+void Engine::runDueRoutinesAndInvocations() {
+  runRoutines(WaitKind::Time);
+
+  std::vector<std::pair<int64_t, uint64_t>> due;
+  for (auto& i : invocations_)
+    if (i.alive && i.dueNs <= timeNs_) due.emplace_back(i.dueNs, i.seq);
+  std::sort(due.begin(), due.end());
+  for (auto [dueNs, seq] : due) {
+    auto find = [&]() -> Invocation* {
+      for (auto& i : invocations_)
+        if (i.seq == seq) return &i;
+      return nullptr;
+    };
+    Invocation* inv = find();
+    if (!inv || !inv->alive) continue;
+    Component* owner = inv->owner.get();
+    if (!owner) {
+      inv->alive = false;
+      continue;
+    }
+    Symbol method = inv->method;
+    if (inv->periodNs < 0) inv->alive = false;
+    else inv->dueNs += std::max<int64_t>(inv->periodNs, 1);
+    if (const OpInfo* op = owner->typeInfo().findOp(method)) {
+      guarded(*owner, "invoke", [&] { op->call(*owner, Value()); });
+    }
+    (void)dueNs;
+  }
+  invocations_.erase(std::remove_if(invocations_.begin(), invocations_.end(),
+                                    [](const Invocation& i) { return !i.alive || i.owner.empty(); }),
+                     invocations_.end());
+
+  for (auto& d : timedDestroys_) {
+    if (d.dueNs <= timeNs_) {
+      if (SceneObject* o = d.object.get()) markDestroy(*o);
+      d.object.reset();
+    }
+  }
+  timedDestroys_.erase(std::remove_if(timedDestroys_.begin(), timedDestroys_.end(),
+                                      [](const TimedDestroy& d) { return d.object.empty(); }),
+                       timedDestroys_.end());
+}
+
+// ---------------------------------------------------------------- calls by name
+
+bool Engine::callOperation(Component& component, std::string_view op, const Value& arg) {
+  Scope scope(*this);
+  const OpInfo* info = component.typeInfo().findOp(Symbol::find(op));
+  if (!info) return false;
+  info->call(component, arg);
+  return true;
+}
+
+bool Engine::callOperationOn(SceneObject& object, std::string_view op, const Value& arg) {
+  Scope scope(*this);
+  Symbol s = Symbol::find(op);
+  bool any = false;
+  for (size_t i = 0; i < object.components_.size(); ++i) {
+    Component& c = *object.components_[i];
+    if (c.destroyed_) continue;
+    if (const OpInfo* info = c.typeInfo().findOp(s)) {
+      any = true;
+      guarded(c, op.data(), [&] { info->call(c, arg); });
+    }
+  }
+  if (!any) log_->error("\"" + object.name() + "\" has no operation \"" + std::string(op) + "\"");
+  return any;
+}
+
+// ---------------------------------------------------------------- instantiate and destroy
+
+SceneObject& Engine::instantiate(std::string_view path, Vec3 position, Quat rotation, SceneObject* parent) {
+  auto t = resources_->require<Template>(std::string(path));
+  return instantiate(*t, position, rotation, parent);
+}
+
+SceneObject& Engine::instantiate(const Template& t, Vec3 position, Quat rotation, SceneObject* parent,
+                                 const std::function<void(SceneObject&)>& beforeHooks) {
+  Scope scope(*this);
+  return t.instantiate(*scene_, position, rotation, parent, beforeHooks);
+}
+
+void Engine::markDestroy(SceneObject& o) {
+  if (o.destroyPending_) return;
+  forSubtree(o, [](SceneObject& x) { x.destroyPending_ = true; });
+  destroyQueue_.emplace_back(&o);
+}
+
+void Engine::destroy(SceneObject& object, float delaySeconds) {
+  if (object.destroyed_) return;
+  if (delaySeconds > 0) {
+    timedDestroys_.push_back({Ref<SceneObject>(&object), timeNs_ + toNs(delaySeconds)});
+    return;
+  }
+  markDestroy(object);
+}
+
+void Engine::destroy(Component& component) {
+  if (component.destroyed_) return;
+  componentDestroyQueue_.emplace_back(&component);
+}
+
+void Engine::destroyNow(SceneObject& root) {
+  std::vector<SceneObject*> subtree;
+  forSubtree(root, [&](SceneObject& o) { subtree.push_back(&o); });
+  for (SceneObject* o : subtree) o->destroyPending_ = true;
+  for (SceneObject* o : subtree)
+    for (auto& s : systems_) s->objectDestroying(*o);
+  for (SceneObject* o : subtree) {
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (c.destroyed_ || !c.created_) continue;
+      if (o->activeInHierarchy_ && c.enabled_ && c.typeInfo().hasHook(Hook::Disable))
+        guarded(c, "onDisable", [&] { c.onDisable(); });
+      if (c.typeInfo().hasHook(Hook::Destroy)) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+    }
+    clearRoutinesOf(*o);
+  }
+  if (root.parent_) {
+    auto& sib = root.parent_->children_;
+    sib.erase(std::find(sib.begin(), sib.end(), &root));
+    root.parent_ = nullptr;
+  } else {
+    scene_->removeRoot(root);
+  }
+  for (SceneObject* o : subtree) {
+    for (auto& c : o->components_) {
+      if (c->destroyed_) continue;
+      c->destroyed_ = true;
+      scene_->unregisterHooks(*c);
+      table_.remove(*c);
+    }
+    o->destroyed_ = true;
+    table_.remove(*o);
+  }
+}
+
+void Engine::destroyComponentNow(Component& c) {
+  if (c.destroyed_) return;
+  SceneObject& o = *c.object_;
+  if (c.created_) {
+    if (o.activeInHierarchy_ && c.enabled_ && c.typeInfo().hasHook(Hook::Disable))
+      guarded(c, "onDisable", [&] { c.onDisable(); });
+    if (c.typeInfo().hasHook(Hook::Destroy)) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+  }
+  stopRoutines(c);
+  c.destroyed_ = true;
+  scene_->unregisterHooks(c);
+  table_.remove(c);
+  if (c.wantsTransformChanges) --o.transformListeners_;
+  auto& list = o.components_;
+  list.erase(std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; }));
+}
+
+void Engine::runDeferredDestroys() {
+  for (int round = 0; round < 16 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++round) {
+    std::vector<Ref<SceneObject>> objects;
+    objects.swap(destroyQueue_);
+    for (auto& ref : objects)
+      if (SceneObject* o = ref.get()) destroyNow(*o);
+    std::vector<Ref<Component>> comps;
+    comps.swap(componentDestroyQueue_);
+    for (auto& ref : comps)
+      if (Component* c = ref.get()) destroyComponentNow(*c);
+  }
+  auto& objs = scene_->objects_;
+  objs.erase(std::remove_if(objs.begin(), objs.end(), [](auto& o) { return o->destroyed_; }), objs.end());
+  scene_->compactHookLists();
+  flushDeadRoutines();
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::loadScene(std::string_view name) {
+  if (sceneSource_ && sceneSource_->buildIndex(name) < 0) {
+    log_->error("Scene \"" + std::string(name) + "\" is not in the build list");
+    return;
+  }
+  pendingLoad_ = PendingLoad{nextLoadId_++, std::string(name), false, 0, 0};
+}
+
+void Engine::loadScene(int buildIndex) {
+  std::string name = sceneSource_ ? sceneSource_->sceneName(buildIndex) : std::string();
+  if (name.empty()) {
+    log_->error("No scene with build index " + std::to_string(buildIndex));
+    return;
+  }
+  loadScene(name);
+}
+
+int Engine::loadSceneInBackground(std::string_view name, int priority) {
+  if (sceneSource_ && sceneSource_->buildIndex(name) < 0) {
+    log_->error("Scene \"" + std::string(name) + "\" is not in the build list");
+    return 0;
+  }
+  int id = nextLoadId_++;
+  pendingLoad_ = PendingLoad{id, std::string(name), true, 1, priority};
+  return id;
+}
+
+int Engine::loadSceneInBackground(int buildIndex, int priority) {
+  std::string name = sceneSource_ ? sceneSource_->sceneName(buildIndex) : std::string();
+  if (name.empty()) {
+    log_->error("No scene with build index " + std::to_string(buildIndex));
+    return 0;
+  }
+  return loadSceneInBackground(name, priority);
+}
+
+bool Engine::loadDone(int id) const {
+  return std::find(completedLoads_.begin(), completedLoads_.end(), id) != completedLoads_.end();
+}
+
+float Engine::loadProgress(int id) const {
+  if (loadDone(id)) return 1.0f;
+  if (pendingLoad_ && pendingLoad_->id == id) return pendingLoad_->framesLeft > 0 ? 0.0f : 0.9f;
+  return 0.0f;
+}
+
+void Engine::runPendingLoad() {
+  if (!pendingLoad_) return;
+  if (pendingLoad_->framesLeft > 0) {
+    --pendingLoad_->framesLeft;
+    return;
+  }
+  PendingLoad load = *pendingLoad_;
+  pendingLoad_.reset();
+  int index = sceneSource_ ? sceneSource_->buildIndex(load.name) : -1;
+  switchScene(load.name, index);
+  completedLoads_.push_back(load.id);
+}
+
+bool Engine::loadSceneNow(std::string_view name) {
+  if (!sceneSource_) {
+    log_->error("No scene source: cannot load \"" + std::string(name) + "\"");
+    return false;
+  }
+  int index = sceneSource_->buildIndex(name);
+  if (index < 0) {
+    log_->error("Scene \"" + std::string(name) + "\" is not in the build list");
+    return false;
+  }
+  return switchScene(std::string(name), index);
+}
+
+bool Engine::switchScene(const std::string& name, int buildIndex) {
+  Scope scope(*this);
+  for (auto& s : systems_) s->sceneUnloading(*scene_);
+  std::vector<Ref<SceneObject>> roots(scene_->roots().begin(), scene_->roots().end());
+  for (auto& r : roots)
+    if (SceneObject* o = r.get()) destroyNow(*o);
+  destroyQueue_.clear();
+  componentDestroyQueue_.clear();
+  timedDestroys_.clear();
+  invocations_.clear();
+  pendingStarts_.clear();
+  flushDeadRoutines();
+  scene_ = std::make_unique<Scene>(*this, name, buildIndex);
+  sceneStartNs_ = timeNs_;
+  for (auto& s : systems_) s->sceneStarting(*scene_);
+  std::string error;
+  bool ok = sceneSource_ && sceneSource_->populate(*scene_, error);
+  if (!ok) log_->error("Scene \"" + name + "\" could not be loaded: " + error);
+  for (auto& s : systems_) s->sceneLoaded(*scene_);
+  log_->info("Loaded scene \"" + name + "\" (build index " + std::to_string(buildIndex) + ")");
+  return ok;
+}
+
+}  // namespace quelmo

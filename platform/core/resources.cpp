@@ -1,0 +1,43 @@
+#include "platform/core/resources.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace quelmo {
+
+Resources::Resources(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
+
+std::filesystem::path Resources::fileFor(const std::string& path, const std::string& extension) const {
+  return contentDir_ / "resources" / (path + extension);
+}
+
+namespace {
+// Resource paths are names inside the content folder: no absolute paths, no climbing out of it.
+bool safeResourcePath(const std::string& path) {
+  if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos) return false;
+  std::filesystem::path p(path);
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+}  // namespace
+
+std::shared_ptr<Resource> loadTextResource(const Resources& resources, const std::string& path, std::string& error) {
+  if (!safeResourcePath(path)) {
+    error = "bad resource path \"" + path + "\"";
+    return nullptr;
+  }
+  auto file = resources.fileFor(path, ".txt");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "no text resource " + file.string();
+    return nullptr;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  auto r = std::make_shared<TextResource>();
+  r->text = text.str();
+  return r;
+}
+
+}  // namespace quelmo

@@ -1,0 +1,193 @@
+#include "platform/core/scene_object.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+
+namespace quelmo {
+
+SceneObject::SceneObject(Scene& scene, std::string name)
+    : scene_(scene), name_(std::move(name)), transform_(*this) {}
+
+SceneObject::~SceneObject() = default;
+
+Engine& SceneObject::engine() const { return scene_.engine(); }
+
+void SceneObject::updateActiveInHierarchy() {
+  bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  if (constructing_) {
+    for (SceneObject* c : children_) c->updateActiveInHierarchy();
+    return;
+  }
+  if (now) {
+    engine().objectActivated(*this);
+    for (SceneObject* c : children_) c->updateActiveInHierarchy();
+  } else {
+    for (SceneObject* c : children_) c->updateActiveInHierarchy();
+    engine().objectDeactivated(*this);
+  }
+}
+
+void SceneObject::setActive(bool on) {
+  if (activeSelf_ == on) return;
+  Engine::Scope scope(engine());
+  activeSelf_ = on;
+  updateActiveInHierarchy();
+}
+
+void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
+  if (parent == parent_) return;
+  if (parent && (parent == this || parent->isDescendantOf(*this))) return;
+  Vec3 p = transform_.position();
+  Quat q = transform_.rotation();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::find(sib.begin(), sib.end(), this));
+  } else {
+    scene_.removeRoot(*this);
+  }
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  else scene_.roots_.push_back(this);
+  if (keepWorld) transform_.setWorldPoseQuietly(p, q);
+  transform_.changed(true);
+  updateActiveInHierarchy();
+}
+
+int SceneObject::siblingIndex() const {
+  const auto& sib = parent_ ? parent_->children_ : scene_.roots_;
+  return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+void SceneObject::setAsLastSibling() {
+  auto& sib = parent_ ? parent_->children_ : scene_.roots_;
+  auto it = std::find(sib.begin(), sib.end(), this);
+  if (it != sib.end()) std::rotate(it, it + 1, sib.end());
+}
+
+void SceneObject::setAsFirstSibling() {
+  auto& sib = parent_ ? parent_->children_ : scene_.roots_;
+  auto it = std::find(sib.begin(), sib.end(), this);
+  if (it != sib.end()) std::rotate(sib.begin(), it, it + 1);
+}
+
+SceneObject* SceneObject::findChild(std::string_view path) const {
+  const SceneObject* at = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const SceneObject* next = nullptr;
+    for (SceneObject* c : at->children_) {
+      if (!c->destroyed_ && c->name_ == part) {
+        next = c;
+        break;
+      }
+    }
+    if (!next) return nullptr;
+    at = next;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return const_cast<SceneObject*>(at == this ? nullptr : at);
+}
+
+bool SceneObject::isDescendantOf(const SceneObject& other) const {
+  for (const SceneObject* p = parent_; p; p = p->parent_)
+    if (p == &other) return true;
+  return false;
+}
+
+std::string SceneObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
+
+Component* SceneObject::getComponent(std::string_view typeName) const {
+  for (auto& c : components_)
+    if (!c->destroyed_ && c->typeName() == typeName) return c.get();
+  return nullptr;
+}
+
+Component* SceneObject::addComponent(const TypeInfo& type) {
+  if (!type.create) throw std::logic_error("component type " + type.name + " cannot be created");
+  std::unique_ptr<Component> c = type.create();
+  Component& ref = *c;
+  ref.object_ = this;
+  ref.engine_ = &engine();
+  ref.type_ = &type;
+  components_.push_back(std::move(c));
+  if (ref.wantsTransformChanges) ++transformListeners_;
+  engine().componentAdded(ref);
+  return &ref;
+}
+
+void SceneObject::transformChanged(bool notify) {
+  if (!notify) return;
+  if (transformListeners_) {
+    for (auto& c : components_)
+      if (c->wantsTransformChanges && !c->destroyed_) c->onTransformChanged();
+  }
+  for (SceneObject* child : children_) child->transformChanged(true);
+}
+
+int SceneObject::deliver(Symbol op, const Value& arg) {
+  int received = 0;
+  if (op.empty()) return 0;
+  // Index loop: a receiver may add components to this object.
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (c->destroyed_) continue;
+    if (const OpInfo* info = c->typeInfo().findOp(op)) {
+      ++received;
+      info->call(*c, arg);
+    }
+  }
+  return received;
+}
+
+namespace {
+void noReceiver(SceneObject& o, std::string_view op) {
+  o.engine().log().error("Message \"" + std::string(op) + "\" to \"" + o.name() + "\" has no receiver");
+}
+}  // namespace
+
+bool SceneObject::sendMessage(std::string_view op, const Value& arg, Receiver r) {
+  if (!activeInHierarchy_) return false;
+  Symbol s = Symbol::find(op);
+  bool got = deliver(s, arg) > 0;
+  if (!got && r == Receiver::Required) noReceiver(*this, op);
+  return got;
+}
+
+bool SceneObject::sendMessageUpwards(std::string_view op, const Value& arg, Receiver r) {
+  Symbol s = Symbol::find(op);
+  bool got = false;
+  for (SceneObject* o = this; o; o = o->parent_) {
+    if (o->activeInHierarchy_ && o->deliver(s, arg) > 0) got = true;
+  }
+  if (!got && r == Receiver::Required) noReceiver(*this, op);
+  return got;
+}
+
+bool SceneObject::broadcastMessage(std::string_view op, const Value& arg, Receiver r) {
+  if (!activeInHierarchy_) return false;
+  Symbol s = Symbol::find(op);
+  // Collect first: receivers may reparent or create objects while the message travels.
+  std::vector<Ref<SceneObject>> targets;
+  std::vector<SceneObject*> stack{this};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (!o->activeInHierarchy_) continue;
+    targets.emplace_back(o);
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+  }
+  bool got = false;
+  for (auto& t : targets) {
+    if (SceneObject* o = t.get(); o && o->activeInHierarchy_ && o->deliver(s, arg) > 0) got = true;
+  }
+  if (!got && r == Receiver::Required) noReceiver(*this, op);
+  return got;
+}
+
+}  // namespace quelmo

@@ -1,0 +1,227 @@
+#include "platform/scene/content_builder.h"
+
+#include "platform/scene/json_template.h"
+
+namespace quelmo {
+
+std::string ContentProblem::text() const {
+  std::string s = file;
+  if (!objectPath.empty()) s += ": " + objectPath;
+  if (!field.empty()) s += ": " + field;
+  s += ": " + message;
+  return s;
+}
+
+const nlohmann::json& platformValue(const nlohmann::json& v, bool touch) {
+  if (v.is_object() && v.size() == 2 && v.contains("desktop") && v.contains("touch"))
+    return v[touch ? "touch" : "desktop"];
+  return v;
+}
+
+class ContentBuilder::Context : public LoadContext {
+ public:
+  Context(Engine& e, std::vector<Deferred>& d) : engine_(e), deferred_(d) {}
+  Engine& engine() override { return engine_; }
+  void deferReference(const std::string& path, const std::string& what,
+                      std::function<bool(SceneObject&)> bind) override {
+    deferred_.push_back({path, what, objectPath, field, std::move(bind)});
+  }
+  std::string objectPath;
+  std::string field;
+
+ private:
+  Engine& engine_;
+  std::vector<Deferred>& deferred_;
+};
+
+namespace {
+
+const char* kObjectKeys[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children",
+                             "template"};
+
+bool knownObjectKey(const std::string& k) {
+  for (const char* known : kObjectKeys)
+    if (k == known) return true;
+  return false;
+}
+
+}  // namespace
+
+SceneObject* ContentBuilder::buildObject(const nlohmann::json& def, SceneObject* parent,
+                                         const std::string& parentPath, const BuildOptions& options,
+                                         ContentProblems& problems, std::vector<Deferred>& deferred,
+                                         std::vector<std::pair<std::string, SceneObject*>>& paths) {
+  auto problem = [&](const std::string& path, const std::string& field, const std::string& message) {
+    problems.push_back({options.file, path, field, message});
+  };
+  if (!def.is_object()) {
+    problem(parentPath, "", "an object must be a JSON object");
+    return nullptr;
+  }
+  std::string name = "Object";
+  if (def.contains("name")) {
+    if (def["name"].is_string()) name = def["name"].get<std::string>();
+    else problem(parentPath, "name", "expected a string");
+  }
+  std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+  for (auto it = def.begin(); it != def.end(); ++it)
+    if (!knownObjectKey(it.key())) problem(path, it.key(), "unknown property");
+
+  SceneObject* o = nullptr;
+  if (def.contains("template")) {
+    const auto& t = def["template"];
+    std::string error;
+    std::shared_ptr<const Template> tmpl;
+    if (!t.is_string()) {
+      problem(path, "template", "expected the path of a template");
+    } else if (options.templateDepth > 8) {
+      problem(path, "template", "templates nest too deep (does one contain itself?)");
+    } else {
+      tmpl = engine_.resources().load<Template>(t.get<std::string>(), error);
+      if (!tmpl) problem(path, "template", error);
+    }
+    if (auto* jt = dynamic_cast<const JsonTemplate*>(tmpl.get())) {
+      ContentBuilder sub(engine_, scene_);
+      BuildOptions so;
+      so.file = "resources/" + jt->path() + ".json";
+      so.parent = parent;
+      so.touch = options.touch;
+      so.runHooks = false;
+      so.templateDepth = options.templateDepth + 1;
+      auto roots = sub.build(nlohmann::json::array({jt->definition()}), so, problems);
+      if (!roots.empty()) o = roots.front();
+    }
+  }
+  if (!o) o = &scene_.createObjectForConstruction(name, parent);
+  if (def.contains("name")) o->setName(name);
+  paths.emplace_back(path, o);
+
+  Context ctx(engine_, deferred);
+  ctx.objectPath = path;
+  if (def.contains("tag")) {
+    if (def["tag"].is_string()) o->setTag(def["tag"].get<std::string>());
+    else problem(path, "tag", "expected a string");
+  }
+  if (def.contains("active")) {
+    const auto& a = platformValue(def["active"], options.touch);
+    if (a.is_boolean()) o->setActive(a.get<bool>());
+    else problem(path, "active", "expected true or false");
+  }
+  std::string error;
+  if (def.contains("position")) {
+    Vec3 p;
+    if (FieldTraits<Vec3>::fromJson(platformValue(def["position"], options.touch), p, ctx, error))
+      o->transform().setLocalPosition(p);
+    else problem(path, "position", error);
+  }
+  if (def.contains("rotation")) {
+    Quat q;
+    if (FieldTraits<Quat>::fromJson(platformValue(def["rotation"], options.touch), q, ctx, error))
+      o->transform().setLocalRotation(q);
+    else problem(path, "rotation", error);
+  }
+  if (def.contains("scale")) {
+    Vec3 s;
+    if (FieldTraits<Vec3>::fromJson(platformValue(def["scale"], options.touch), s, ctx, error))
+      o->transform().setLocalScale(s);
+    else problem(path, "scale", error);
+  }
+
+  if (def.contains("components")) {
+    const auto& comps = def["components"];
+    if (!comps.is_array()) problem(path, "components", "expected a list");
+    for (const auto& cdef : comps.is_array() ? comps : nlohmann::json::array()) {
+      if (!cdef.is_object() || !cdef.contains("type") || !cdef["type"].is_string()) {
+        problem(path, "components", "each component needs a \"type\" string");
+        continue;
+      }
+      std::string typeName = cdef["type"].get<std::string>();
+      const TypeInfo* type = engine_.registry().find(typeName);
+      if (!type || !type->create) {
+        problem(path, typeName, "unknown component type");
+        continue;
+      }
+      for (auto it = cdef.begin(); it != cdef.end(); ++it)
+        if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
+          problem(path, typeName + "." + it.key(), "unknown property of a component");
+      Component* c = o->addComponent(*type);
+      if (cdef.contains("enabled")) {
+        const auto& en = platformValue(cdef["enabled"], options.touch);
+        if (en.is_boolean()) c->setEnabled(en.get<bool>());
+        else problem(path, typeName + ".enabled", "expected true or false");
+      }
+      if (!cdef.contains("fields")) continue;
+      const auto& fields = cdef["fields"];
+      if (!fields.is_object()) {
+        problem(path, typeName + ".fields", "expected an object of field values");
+        continue;
+      }
+      for (auto it = fields.begin(); it != fields.end(); ++it) {
+        std::string fieldPath = typeName + "." + it.key();
+        const FieldInfo* f = type->findField(it.key());
+        if (!f) {
+          problem(path, fieldPath, "unknown field");
+          continue;
+        }
+        ctx.field = fieldPath;
+        std::string ferr;
+        if (!f->load(*c, platformValue(it.value(), options.touch), ctx, ferr))
+          problem(path, fieldPath, "wrong type: " + ferr + " (the field is " + f->typeName + ")");
+      }
+    }
+  }
+
+  if (def.contains("children")) {
+    const auto& kids = def["children"];
+    if (!kids.is_array()) problem(path, "children", "expected a list");
+    else
+      for (const auto& k : kids) buildObject(k, o, path, options, problems, deferred, paths);
+  }
+  return o;
+}
+
+std::vector<SceneObject*> ContentBuilder::build(const nlohmann::json& objects, const BuildOptions& options,
+                                                ContentProblems& problems) {
+  std::vector<SceneObject*> roots;
+  if (!objects.is_array()) {
+    problems.push_back({options.file, "", "objects", "expected a list of objects"});
+    return roots;
+  }
+  std::vector<Deferred> deferred;
+  std::vector<std::pair<std::string, SceneObject*>> paths;
+  for (const auto& def : objects) {
+    if (SceneObject* o = buildObject(def, options.parent, "", options, problems, deferred, paths))
+      roots.push_back(o);
+  }
+  for (auto& d : deferred) {
+    SceneObject* target = nullptr;
+    for (auto& [p, o] : paths) {
+      if (p == d.path) {
+        target = o;
+        break;
+      }
+    }
+    if (!target) {
+      problems.push_back({options.file, d.fromObject, d.field, "dangling reference to \"" + d.path + "\""});
+      continue;
+    }
+    if (!d.bind(*target))
+      problems.push_back({options.file, d.fromObject, d.field, "\"" + d.path + "\" has no " + d.what + " component"});
+  }
+  for (SceneObject* r : roots) {
+    if (options.position || options.rotation) {
+      Vec3 p = options.position ? *options.position : r->transform().position();
+      Quat q = options.rotation ? *options.rotation : r->transform().rotation();
+      r->transform().setPositionAndRotation(p, q);
+    }
+  }
+  if (options.runHooks) {
+    for (SceneObject* r : roots) {
+      if (options.beforeHooks) options.beforeHooks(*r);
+      scene_.finishConstruction(*r);
+    }
+  }
+  return roots;
+}
+
+}  // namespace quelmo

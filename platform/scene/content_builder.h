@@ -1,0 +1,63 @@
+#pragma once
+
+// Builds scene objects from content JSON (scenes and templates).
+//
+// An object:
+//   { "name": "Heli", "tag": "Player", "active": true,
+//     "position": [0, 2, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
+//     "template": "VantroVehicles/Car",          // optional: place a copy of a template here
+//     "components": [ { "type": "KXRotate", "enabled": true, "fields": { "speed": 90 } } ],
+//     "children": [ ... ] }
+// Field values and "active" may differ by platform: {"desktop": ..., "touch": ...}.
+// References to objects of the same file are {"ref": "Root/Child"}.
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/scene/content_problem.h"
+
+namespace quelmo {
+
+struct BuildOptions {
+  std::string file;             // for problem reports
+  SceneObject* parent = nullptr;
+  bool touch = false;
+  bool runHooks = true;         // false: leave the objects under construction (content checks)
+  // Root pose override (instantiate); the root's own transform otherwise.
+  const Vec3* position = nullptr;
+  const Quat* rotation = nullptr;
+  std::function<void(SceneObject&)> beforeHooks;
+  int templateDepth = 0;        // guards against templates that contain themselves
+};
+
+class ContentBuilder {
+ public:
+  ContentBuilder(Engine& engine, Scene& scene) : engine_(engine), scene_(scene) {}
+
+  // Builds each element of `objects` as a root (or under options.parent). Problems are appended;
+  // what is valid is built anyway. Returns the roots made.
+  std::vector<SceneObject*> build(const nlohmann::json& objects, const BuildOptions& options,
+                                  ContentProblems& problems);
+
+ private:
+  struct Deferred {
+    std::string path, what, fromObject, field;
+    std::function<bool(SceneObject&)> bind;
+  };
+  class Context;
+  SceneObject* buildObject(const nlohmann::json& def, SceneObject* parent, const std::string& parentPath,
+                           const BuildOptions& options, ContentProblems& problems, std::vector<Deferred>& deferred,
+                           std::vector<std::pair<std::string, SceneObject*>>& paths);
+
+  Engine& engine_;
+  Scene& scene_;
+};
+
+// A value that differs by platform, resolved.
+const nlohmann::json& platformValue(const nlohmann::json& v, bool touch);
+
+}  // namespace quelmo
