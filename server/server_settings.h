@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "protocol/result.h"
+
+namespace quelmo::server {
+
+// Everything the room service can be told, with the defaults it runs with. Rates are per second per
+// peer, with a burst of twice the rate.
+struct ServerSettings {
+  std::string bindAddress = "127.0.0.1";
+  uint16_t port = 5055;              // 0: pick a free port (Server::port() tells which)
+  std::vector<std::string> appIds;   // accepted application ids; empty accepts any
+
+  size_t maxPeers = 4000;            // ENet's own ceiling is 4095
+  size_t maxMessageBytes = 4096;     // per packet from a client; also ENet's per-packet limit
+  size_t maxWaitingBytes = 256 * 1024;  // ENet's per-peer buffer of undelivered incoming data
+  size_t maxBacklogPackets = 4096;   // a peer with more packets queued or unacknowledged is dropped
+
+  size_t maxRooms = 10000;           // on the whole service
+  uint8_t maxPlayersPerRoom = 16;
+  size_t maxObjectsPerMember = 256;
+  size_t maxObjectsPerRoom = 2048;
+  size_t maxBufferedCallsPerRoom = 512;
+  uint32_t viewBlockSize = 1000;
+  uint32_t maxViewBlocksPerMember = 64;
+
+  double callsPerSecond = 30;
+  double statesPerSecond = 30;       // state batches (one per send tick)
+  double requestsPerSecond = 20;     // everything else but pings
+  double pingsPerSecond = 10;
+  uint32_t floodViolationsPerSecond = 100;  // violations in one second that disconnect the peer
+
+  uint32_t helloTimeoutMs = 5000;
+  uint32_t peerTimeoutMs = 10000;
+  uint32_t statsIntervalMs = 1000;
+};
+
+// Reads a JSON object whose keys are the field names above, over the defaults. An unknown key, a value
+// of the wrong type or out of range fails with the key's name.
+protocol::Result<ServerSettings> loadServerSettings(const std::filesystem::path& file);
+protocol::Result<ServerSettings> parseServerSettings(const std::string& json);
+
+}  // namespace quelmo::server
