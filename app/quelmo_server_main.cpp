@@ -1,0 +1,78 @@
+// quelmo-server: runs the room service until SIGINT or SIGTERM.
+//
+//   quelmo-server [--bind 127.0.0.1] [--port 5055] [--app-id ID ...] [--config FILE]
+//
+// The first line on standard output names the bound address ("listening on HOST:PORT"), so a script
+// that asked for port 0 learns the port; the log goes to standard error.
+#include <pthread.h>
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "server/server.h"
+
+int main(int argc, char** argv) {
+  using quelmo::server::ServerSettings;
+  CLI::App app{"Quelmo room service"};
+  std::string configFile;
+  std::string bind;
+  int port = -1;
+  std::vector<std::string> appIds;
+  std::string logLevel = "info";
+  app.add_option("--config", configFile, "JSON file of server settings")->check(CLI::ExistingFile);
+  app.add_option("--bind", bind, "address to listen on (default 127.0.0.1)");
+  app.add_option("--port", port, "UDP port, 0 picks a free one (default 5055)")->check(CLI::Range(0, 65535));
+  app.add_option("--app-id", appIds, "application id to accept (repeatable; default: any)");
+  app.add_option("--log-level", logLevel, "trace, debug, info, warn, error")
+      ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
+  CLI11_PARSE(app, argc, argv);
+
+  auto log = spdlog::stderr_color_mt("quelmo-server");
+  log->set_level(spdlog::level::from_str(logLevel));
+
+  ServerSettings settings;
+  if (!configFile.empty()) {
+    auto loaded = quelmo::server::loadServerSettings(configFile);
+    if (!loaded.ok()) {
+      log->error("{}", loaded.error());
+      return 2;
+    }
+    settings = loaded.value();
+  }
+  if (!bind.empty()) settings.bindAddress = bind;
+  if (port >= 0) settings.port = static_cast<uint16_t>(port);
+  if (!appIds.empty()) settings.appIds = appIds;
+
+  // Signals are taken by a thread of their own with sigwait, so the loop thread needs no handler and
+  // the process no global state.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  quelmo::server::Server server(settings, log);
+  auto started = server.start();
+  if (!started.ok()) {
+    log->error("{}", started.error());
+    return 1;
+  }
+  std::printf("listening on %s:%u\n", settings.bindAddress.c_str(), static_cast<unsigned>(started.value()));
+  std::fflush(stdout);
+
+  std::thread signalWaiter([&] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    log->info("signal {} received, stopping", signal);
+    server.requestStop();
+  });
+  server.run();
+  pthread_kill(signalWaiter.native_handle(), SIGTERM);  // wakes the waiter if the loop ended first
+  signalWaiter.join();
+  return 0;
+}
