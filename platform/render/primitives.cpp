@@ -94,10 +94,13 @@ MeshData makeSphere(float radius, int segments, int rings) {
   MeshData mesh;
   mesh.name = "sphere";
   for (int r = 0; r <= rings; ++r) {
-    float phi = kPi * float(r) / float(rings);
+    // Exact poles, so the collapsed quads there are recognised as degenerate and dropped.
+    const bool pole = r == 0 || r == rings;
+    const float phi = kPi * float(r) / float(rings);
+    const float ringRadius = pole ? 0.0f : std::sin(phi), y = r == 0 ? 1.0f : r == rings ? -1.0f : std::cos(phi);
     for (int s = 0; s <= segments; ++s) {
       float theta = 2.0f * kPi * float(s) / float(segments);
-      glm::vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+      glm::vec3 n(ringRadius * std::cos(theta), y, ringRadius * std::sin(theta));
       addVertex(mesh, n * radius, n, glm::vec2(float(s) / float(segments), 1.0f - float(r) / float(rings)));
     }
   }
@@ -146,11 +149,14 @@ MeshData makeCapsule(float radius, float height, int segments, int hemisphereRin
   // Two hemispheres; the equator row appears in both, so the rows between them form the straight side.
   for (int half = 0; half < 2; ++half) {
     for (int r = 0; r <= hemisphereRings; ++r) {
-      float phi = 0.5f * kPi * (float(r) / float(hemisphereRings) + float(half));
-      float shift = half == 0 ? offset : -offset;
+      const float phi = 0.5f * kPi * (float(r) / float(hemisphereRings) + float(half));
+      const bool top = half == 0 && r == 0, bottom = half == 1 && r == hemisphereRings;
+      const float ringRadius = top || bottom ? 0.0f : std::sin(phi);
+      const float y = top ? 1.0f : bottom ? -1.0f : std::cos(phi);
+      const float shift = half == 0 ? offset : -offset;
       for (int s = 0; s <= segments; ++s) {
         float theta = 2.0f * kPi * float(s) / float(segments);
-        glm::vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+        glm::vec3 n(ringRadius * std::cos(theta), y, ringRadius * std::sin(theta));
         glm::vec3 p = n * radius + glm::vec3(0.0f, shift, 0.0f);
         addVertex(mesh, p, n, glm::vec2(float(s) / float(segments), (p.y + total * 0.5f) / total));
       }
