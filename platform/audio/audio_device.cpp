@@ -28,6 +28,7 @@ struct AudioDevice::Source {
   std::vector<Voice> oneShots;
   double startAt = 0.0;  // where the next play() starts the main clip
   bool paused = false;
+  bool transient = false;  // made by playAt(): destroyed once nothing plays
 };
 
 namespace {
@@ -114,8 +115,12 @@ void AudioDevice::render(double seconds) {
     lastRender_ = {block.peakLeft, block.peakRight};
     renderedFrames_ += frames;
   }
-  for (Source& s : sources_) {
-    if (s.alive) reap(s);
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    Source& s = sources_[i];
+    if (!s.alive) continue;
+    reap(s);
+    if (s.transient && !s.main && s.oneShots.empty())
+      destroySource({static_cast<std::uint32_t>(i), s.generation});
   }
 }
 
@@ -310,6 +315,19 @@ void AudioDevice::playOneShot(SourceHandle h, ClipPtr clip, float volumeScale) {
   const float scale = clampOr(volumeScale, 0.0f, 1.0f, 1.0f);
   backend_->start(id, clip, paramsFor(s->settings, scale, false, toMixer(s->settings.position)), 0.0);
   s->oneShots.push_back(Voice{id, std::move(clip), scale});
+}
+
+SourceHandle AudioDevice::playAt(ClipPtr clip, Vec3 position, float volume) {
+  if (!clip) return {};
+  const SourceHandle h = createSource();
+  Source& s = *find(h);
+  s.transient = true;
+  s.settings.spatial = true;
+  s.settings.position = position;
+  s.settings.volume = clampOr(volume, 0.0f, 1.0f, 1.0f);
+  s.clip = std::move(clip);
+  startMain(s);
+  return h;
 }
 
 void AudioDevice::setSettings(SourceHandle h, const SourceSettings& settings) {

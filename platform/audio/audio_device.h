@@ -77,6 +77,7 @@ class AudioDevice {
   // the fraction of a frame over to the next call so frame steps never drift; Silent advances every
   // voice's clock the same way; Device only tidies finished voices. Call once per frame in every mode.
   void render(double seconds);
+  // Frames mixed (Loopback) or counted (Silent) so far; a Device keeps its own clock and counts none.
   std::int64_t renderedFrames() const { return renderedFrames_; }
   double renderedSeconds() const { return static_cast<double>(renderedFrames_) / sampleRate_; }
   RenderLevels lastRender() const { return lastRender_; }
@@ -107,6 +108,9 @@ class AudioDevice {
   // volume × volumeScale (0..1), with the source's pitch and place. Dropped (and counted, logged once)
   // when every voice is busy.
   void playOneShot(SourceHandle source, ClipPtr clip, float volumeScale = 1.0f);
+  // Plays `clip` once at a world point on a spatial source of its own, which the device destroys in
+  // the render() after the clip ends; the handle may be used until then (to stop it, say).
+  SourceHandle playAt(ClipPtr clip, Vec3 position, float volume = 1.0f);
 
   void setVolume(SourceHandle source, float volume);
   void setPitch(SourceHandle source, float pitch);

@@ -85,6 +85,7 @@ struct PlayCase {
   bool loop;
   double rendered;
   bool playing;
+  int clipRate = 48000;
 };
 
 TEST_P(AudioDeviceTiming, PlayingFollowsClipLengthOverPitch) {
@@ -97,10 +98,12 @@ TEST_P(AudioDeviceTiming, PlayingFollowsClipLengthOverPitch) {
       {"pitch 0.5 after 1.1 s", 0.5, 0.5f, false, 1.1, false},
       {"loop after 2 s", 0.5, 1.0f, true, 2.0, true},
       {"loop at pitch 2 after 1 s", 0.5, 2.0f, true, 1.0, true},
+      {"44.1 kHz clip after 0.4 s", 0.5, 1.0f, false, 0.4, true, 44100},
+      {"44.1 kHz clip after 0.6 s", 0.5, 1.0f, false, 0.6, false, 44100},
   };
   for (const PlayCase& c : cases) {
     device = open();
-    const SourceHandle h = sourceWith(makeTone(c.clipSeconds));
+    const SourceHandle h = sourceWith(makeTone(c.clipSeconds, c.clipRate));
     device->setPitch(h, c.pitch);
     device->setLoop(h, c.loop);
     EXPECT_FALSE(device->isPlaying(h)) << c.what;
@@ -234,6 +237,20 @@ TEST_P(AudioDeviceTiming, OneShotsOverlapOnOneSource) {
   EXPECT_EQ(device->oneShotCount(h), 0);
   EXPECT_FALSE(device->isPlaying(h));
   EXPECT_EQ(device->voicesInUse(), 0);
+}
+
+TEST_P(AudioDeviceTiming, PlayAtCleansUpAfterItself) {
+  const SourceHandle h = device->playAt(makeTone(0.5), {3.0f, 0.0f, 1.0f}, 0.8f);
+  EXPECT_TRUE(device->isPlaying(h));
+  EXPECT_TRUE(device->settings(h).spatial);
+  EXPECT_FLOAT_EQ(device->settings(h).volume, 0.8f);
+  seconds(0.4);
+  EXPECT_TRUE(device->exists(h));
+  seconds(0.2);
+  EXPECT_FALSE(device->exists(h));
+  EXPECT_EQ(device->sourceCount(), 0u);
+  EXPECT_EQ(device->voicesInUse(), 0);
+  EXPECT_FALSE(device->playAt(nullptr, {}).valid());
 }
 
 TEST_P(AudioDeviceTiming, BusyVoicesDropOneShotsAndSaySoOnce) {
