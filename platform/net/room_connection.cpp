@@ -1,0 +1,802 @@
+#include "platform/net/room_connection.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+
+namespace quelmo::net {
+
+using namespace protocol;
+
+namespace {
+
+constexpr size_t kClientWaitingBytes = 4 * 1024 * 1024;
+constexpr int kQuickPings = 8;  // sent close together after connecting, so the clock settles fast
+constexpr int64_t kQuickPingMicros = 50'000;
+constexpr int64_t kPingMicros = 1'000'000;
+
+void initialiseEnet() {
+  static std::once_flag once;
+  std::call_once(once, [] { enet_initialize(); });
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace
+
+struct RoomConnection::Transport {
+  ENetHost* host = nullptr;
+  ENetPeer* peer = nullptr;
+  struct Outgoing {
+    uint8_t channel;
+    ENetPacket* packet;
+  };
+  std::deque<Outgoing> outbox;
+  int64_t connectDeadline = 0;
+  int64_t helloSentAt = 0;
+  // Pending views and records of the next send, by view so that a second write in one tick replaces.
+  struct PendingRecord {
+    uint8_t slotCount = 0;
+    uint32_t mask = 0;
+    std::vector<WireValue> values;  // the full record
+  };
+  std::map<uint32_t, PendingRecord> unreliable;
+  std::map<uint32_t, PendingRecord> reliable;
+  // Objects by their own view: all their view ids.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> objects;
+
+  void dropOutbox() {
+    for (Outgoing& o : outbox) enet_packet_destroy(o.packet);
+    outbox.clear();
+  }
+  void close() {
+    dropOutbox();
+    if (peer != nullptr) enet_peer_reset(peer);
+    peer = nullptr;
+    if (host != nullptr) enet_host_destroy(host);
+    host = nullptr;
+  }
+  ~Transport() { close(); }
+};
+
+RoomConnection::RoomConnection() : transport_(std::make_unique<Transport>()) {}
+
+RoomConnection::~RoomConnection() {
+  if (transport_->peer != nullptr && transport_->peer->state == ENET_PEER_STATE_CONNECTED) {
+    enet_peer_disconnect_now(transport_->peer, 0);
+    transport_->peer = nullptr;
+  }
+}
+
+int64_t RoomConnection::localMicros() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool RoomConnection::isConnected() const {
+  switch (state_) {
+    case ConnectionState::ConnectedToMaster:
+    case ConnectionState::JoiningLobby:
+    case ConnectionState::JoinedLobby:
+    case ConnectionState::Joining:
+    case ConnectionState::Joined:
+    case ConnectionState::Leaving:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Status RoomConnection::connect(const ConnectSettings& settings) {
+  if (settings.appId.empty()) return Status::failure("connect: the application id is empty");
+  if (settings.appId.size() > kMaxAppIdBytes || !isLabelText(settings.appId)) {
+    return Status::failure("connect: the application id is longer than 64 bytes or has control characters");
+  }
+  if (settings.gameVersion.size() > kMaxGameVersionBytes || !isLabelText(settings.gameVersion)) {
+    return Status::failure("connect: the game version is longer than 32 bytes or has control characters");
+  }
+  if (transport_->host != nullptr) {
+    if (transport_->peer != nullptr && transport_->peer->state == ENET_PEER_STATE_CONNECTED) {
+      enet_peer_disconnect_now(transport_->peer, 0);
+      transport_->peer = nullptr;
+    }
+    transport_->close();
+    if (state_ != ConnectionState::Disconnected) onTransportClosed(DisconnectReason::None);
+  }
+  initialiseEnet();
+  ENetAddress address{};
+  if (enet_address_set_host(&address, settings.host.c_str()) != 0) {
+    return Status::failure("connect: cannot resolve host \"" + settings.host + "\"");
+  }
+  address.port = settings.port;
+  transport_->host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+  if (transport_->host == nullptr) return Status::failure("connect: cannot open a UDP socket");
+  // Nothing the service sends is near ENet's 32 MiB defaults.
+  transport_->host->maximumPacketSize = kMaxMessageBytes;
+  transport_->host->maximumWaitingData = kClientWaitingBytes;
+  transport_->peer = enet_host_connect(transport_->host, &address, kChannelCount, 0);
+  if (transport_->peer == nullptr) {
+    transport_->close();
+    return Status::failure("connect: no free peer to connect with");
+  }
+  enet_peer_timeout(transport_->peer, ENET_PEER_TIMEOUT_LIMIT, settings.timeoutMs / 2, settings.timeoutMs);
+  settings_ = settings;
+  state_ = ConnectionState::Connecting;
+  disconnectRequested_ = false;
+  paused_ = false;
+  inLobby_ = false;
+  stats_ = {};
+  roomList_.clear();
+  clock_.reset();
+  pingsAnswered_ = 0;
+  transport_->connectDeadline = localMicros() + static_cast<int64_t>(settings.timeoutMs) * 1000;
+  return success();
+}
+
+void RoomConnection::disconnect() {
+  if (transport_->peer == nullptr) return;
+  if (state_ == ConnectionState::Connecting) {
+    transport_->close();
+    onTransportClosed(DisconnectReason::None);
+    return;
+  }
+  flush();
+  disconnectRequested_ = true;
+  state_ = ConnectionState::Disconnecting;
+  enet_peer_disconnect_later(transport_->peer, 0);
+}
+
+void RoomConnection::onTransportClosed(DisconnectReason reason) {
+  transport_->dropOutbox();
+  transport_->peer = nullptr;
+  clearRoom();
+  inLobby_ = false;
+  stats_ = {};
+  state_ = ConnectionState::Disconnected;
+  // Held traffic belongs to a connection that is gone; the news that it went must still get through.
+  if (paused_) events_.clear();
+  push(Disconnected{reason});
+}
+
+void RoomConnection::poll() {
+  Transport& t = *transport_;
+  if (t.host == nullptr) return;
+  ENetEvent event;
+  while (t.host != nullptr && t.peer != nullptr && enet_host_service(t.host, &event, 0) > 0) {
+    // Stamped when the transport hands the event over, for the clock samples.
+    const int64_t at = localMicros();
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        t.helloSentAt = at;
+        (void)queue(Hello{kProtocolVersion, settings_.appId, settings_.gameVersion, playerName_});
+        flush();
+        break;
+      case ENET_EVENT_TYPE_RECEIVE: {
+        auto decoded = decodeServerMessage(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
+        enet_packet_destroy(event.packet);
+        if (!decoded.ok()) {
+          ++droppedIncoming_;
+          break;
+        }
+        handleMessage(std::move(decoded).value(), at);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        DisconnectReason reason = disconnectRequested_ ? DisconnectReason::None
+                                  : event.data != 0   ? static_cast<DisconnectReason>(event.data)
+                                                      : DisconnectReason::Timeout;
+        t.peer = nullptr;
+        onTransportClosed(reason);
+        break;
+      }
+      case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+  }
+  const int64_t now = localMicros();
+  if (t.peer == nullptr) {
+    if (t.host != nullptr) t.close();
+    return;
+  }
+  if (state_ == ConnectionState::Connecting && now > t.connectDeadline) {
+    t.close();
+    onTransportClosed(DisconnectReason::Timeout);
+    return;
+  }
+  if (isConnected() && now >= nextPing_) sendPing(now);
+  if (sendRate_ <= 0 || now >= nextSend_) {
+    flush();
+    if (sendRate_ > 0) nextSend_ = std::max(nextSend_ + 1'000'000 / sendRate_, now);
+  }
+}
+
+void RoomConnection::flush() {
+  Transport& t = *transport_;
+  if (t.peer == nullptr) return;
+  sendPendingStates();
+  for (Transport::Outgoing& o : t.outbox) {
+    if (enet_peer_send(t.peer, o.channel, o.packet) != 0) enet_packet_destroy(o.packet);
+  }
+  t.outbox.clear();
+  enet_host_flush(t.host);
+}
+
+std::optional<RoomEvent> RoomConnection::nextEvent() {
+  if (events_.empty()) return std::nullopt;
+  if (paused_ && !std::holds_alternative<Disconnected>(events_.front())) return std::nullopt;
+  RoomEvent event = std::move(events_.front());
+  events_.pop_front();
+  return event;
+}
+
+void RoomConnection::dispatch(RoomListener& l) {
+  while (auto event = nextEvent()) {
+    std::visit(Overloaded{
+                   [&](const ConnectedToMaster&) { l.onConnectedToMaster(); },
+                   [&](const LobbyJoined&) { l.onLobbyJoined(); },
+                   [&](const RandomJoinFailed& e) { l.onRandomJoinFailed(e); },
+                   [&](const JoinFailed& e) { l.onJoinFailed(e); },
+                   [&](const RoomJoined& e) { l.onRoomJoined(e); },
+                   [&](const RoomLeft&) { l.onRoomLeft(); },
+                   [&](const Disconnected& e) { l.onDisconnected(e); },
+                   [&](const PlayerEntered& e) { l.onPlayerEntered(e); },
+                   [&](const PlayerLeft& e) { l.onPlayerLeft(e); },
+                   [&](const MasterSwitched& e) { l.onMasterSwitched(e); },
+                   [&](const PlayerRenamed& e) { l.onPlayerRenamed(e); },
+                   [&](const ObjectInstantiated& e) { l.onObjectInstantiated(e); },
+                   [&](const ObjectDestroyed& e) { l.onObjectDestroyed(e); },
+                   [&](const CallReceived& e) { l.onCall(e); },
+                   [&](const StateReceived& e) { l.onState(e); },
+                   [&](const Refused& e) { l.onRefused(e); },
+               },
+               *event);
+  }
+}
+
+void RoomConnection::push(RoomEvent event) { events_.push_back(std::move(event)); }
+
+Status RoomConnection::queue(const Message& message) {
+  Transport& t = *transport_;
+  if (t.peer == nullptr) return Status::failure("not connected");
+  auto bytes = encodeMessage(message);
+  if (!bytes.ok()) return Status::failure(bytes.error());
+  const Channel channel = channelOf(message);
+  const bool reliable = channel == Channel::Control || channel == Channel::Room;
+  ENetPacket* packet =
+      enet_packet_create(bytes.value().data(), bytes.value().size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  t.outbox.push_back({static_cast<uint8_t>(channel), packet});
+  return success();
+}
+
+Status RoomConnection::sendRaw(const Message& message) { return queue(message); }
+
+void RoomConnection::sendPing(int64_t now) {
+  Transport& t = *transport_;
+  auto bytes = encodeMessage(Ping{now});
+  ENetPacket* packet = enet_packet_create(bytes.value().data(), bytes.value().size(), ENET_PACKET_FLAG_UNSEQUENCED);
+  // Straight out, past the send rate: the clock needs the send time to be the time it left.
+  if (enet_peer_send(t.peer, static_cast<uint8_t>(Channel::Clock), packet) != 0) enet_packet_destroy(packet);
+  enet_host_flush(t.host);
+  nextPing_ = now + (pingsAnswered_ < kQuickPings ? kQuickPingMicros : kPingMicros);
+}
+
+// --- incoming ------------------------------------------------------------------------------------
+
+void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
+  const ConnectionState lobbyOrMaster = inLobby_ ? ConnectionState::JoinedLobby : ConnectionState::ConnectedToMaster;
+  std::visit(
+      Overloaded{
+          [&](Welcome& m) {
+            if (state_ != ConnectionState::Connecting) return;
+            clock_.addSample(transport_->helloSentAt, m.serverTimeMicros, receivedAt);
+            state_ = ConnectionState::ConnectedToMaster;
+            nextPing_ = 0;
+            push(ConnectedToMaster{});
+            if (settings_.autoJoinLobby) (void)joinLobby();
+          },
+          [&](ServiceStats& m) { stats_ = m; },
+          [&](RoomList& m) { roomList_ = std::move(m.rooms); },
+          [&](LobbyJoined&) {
+            inLobby_ = true;
+            if (state_ == ConnectionState::JoiningLobby) state_ = ConnectionState::JoinedLobby;
+            push(LobbyJoined{});
+          },
+          [&](JoinRefused& m) {
+            if (state_ == ConnectionState::Joining) state_ = lobbyOrMaster;
+            if (m.request == JoinRequest::Random) {
+              push(RandomJoinFailed{m.code, std::move(m.text)});
+            } else {
+              push(JoinFailed{m.request, m.code, std::move(m.text)});
+            }
+          },
+          [&](protocol::RoomJoined& m) { onRoomJoined(std::move(m)); },
+          [&](protocol::RoomLeft&) {
+            clearRoom();
+            state_ = lobbyOrMaster;
+            push(RoomLeft{});
+          },
+          [&](protocol::PlayerEntered& m) {
+            if (!inRoom()) return;
+            auto at = std::lower_bound(players_.begin(), players_.end(), m.actor,
+                                       [](const RoomPlayer& p, uint32_t a) { return p.actor < a; });
+            players_.insert(at, RoomPlayer{m.actor, m.name});
+            push(PlayerEntered{m.actor, std::move(m.name)});
+          },
+          [&](protocol::PlayerLeft& m) {
+            if (!inRoom()) return;
+            std::erase_if(players_, [&](const RoomPlayer& p) { return p.actor == m.actor; });
+            lastSequence_.erase(m.actor);
+            push(PlayerLeft{m.actor});
+          },
+          [&](protocol::MasterSwitched& m) {
+            if (!inRoom()) return;
+            masterActor_ = m.actor;
+            masterSwitch_ = m.switchNumber;
+            push(MasterSwitched{m.actor, m.switchNumber});
+          },
+          [&](protocol::PlayerRenamed& m) {
+            for (RoomPlayer& p : players_) {
+              if (p.actor == m.actor) p.name = m.name;
+            }
+            push(PlayerRenamed{m.actor, std::move(m.name)});
+          },
+          [&](ViewBlockGranted& m) {
+            viewBlocks_.emplace_back(m.first, m.first + m.count);
+            if (viewBlocks_.size() == 1) nextViewId_ = m.first;
+            blockRequested_ = false;
+          },
+          [&](OperationName& m) {
+            if (operationNames_.size() < m.id) operationNames_.resize(m.id);
+            operationNames_[m.id - 1] = m.name;
+            operationIds_[m.name] = m.id;
+          },
+          [&](Instantiate& m) {
+            if (!inRoom()) return;
+            const uint32_t objectView = m.viewIds.front();
+            for (uint32_t id : m.viewIds) views_[id] = ViewEntry{m.sender, objectView};
+            transport_->objects[objectView] = m.viewIds;
+            push(ObjectInstantiated{m.sender, std::move(m.resourcePath), m.position, m.rotation, std::move(m.viewIds),
+                                    std::move(m.data)});
+          },
+          [&](Destroy& m) {
+            auto object = transport_->objects.find(m.viewId);
+            if (!inRoom() || object == transport_->objects.end()) {
+              ++droppedIncoming_;  // destroyed here already
+              return;
+            }
+            for (uint32_t id : object->second) {
+              views_.erase(id);
+              received_.erase(id);
+            }
+            transport_->objects.erase(object);
+            push(ObjectDestroyed{m.viewId, m.sender});
+          },
+          [&](Call& m) {
+            std::string operation = std::move(m.operationName);
+            if (m.operationId != 0) {
+              if (m.operationId > operationNames_.size() || operationNames_[m.operationId - 1].empty()) {
+                ++droppedIncoming_;
+                return;
+              }
+              operation = operationNames_[m.operationId - 1];
+            }
+            if (!inRoom() || !views_.contains(m.viewId)) {
+              ++droppedIncoming_;
+              return;
+            }
+            push(CallReceived{m.sender, m.viewId, std::move(operation), m.target, std::move(m.args)});
+          },
+          [&](StateBatch& m) { onState(std::move(m)); },
+          [&](Pong& m) {
+            clock_.addSample(m.clientMicros, m.serverMicros, receivedAt);
+            ++pingsAnswered_;
+          },
+          [&](Refusal& m) { push(Refused{m.refused, m.code, m.viewId, std::move(m.text)}); },
+          [&](auto&) { ++droppedIncoming_; },
+      },
+      message);
+}
+
+void RoomConnection::onRoomJoined(protocol::RoomJoined&& m) {
+  clearRoom();
+  state_ = ConnectionState::Joined;
+  roomName_ = m.roomName;
+  maxPlayers_ = m.maxPlayers;
+  localActor_ = m.localActor;
+  masterActor_ = m.masterActor;
+  masterSwitch_ = m.masterSwitch;
+  for (protocol::Member& member : m.members) players_.push_back(RoomPlayer{member.actor, std::move(member.name)});
+  std::sort(players_.begin(), players_.end(), [](const RoomPlayer& a, const RoomPlayer& b) { return a.actor < b.actor; });
+  if (m.viewBlockCount > 0) {
+    viewBlocks_.emplace_back(m.viewBlockFirst, m.viewBlockFirst + m.viewBlockCount);
+    nextViewId_ = m.viewBlockFirst;
+  }
+  push(RoomJoined{m.roomName, m.localActor});
+}
+
+void RoomConnection::onState(StateBatch&& m) {
+  if (!inRoom()) return;
+  if (!m.reliable) {
+    auto [last, fresh] = lastSequence_.try_emplace(m.sender, m.sequence);
+    if (!fresh) {
+      if (static_cast<int16_t>(m.sequence - last->second) <= 0) {
+        ++droppedIncoming_;  // older than one already seen
+        return;
+      }
+      last->second = m.sequence;
+    }
+  }
+  for (StateEntry& entry : m.entries) {
+    if (!views_.contains(entry.viewId)) {
+      ++droppedIncoming_;
+      continue;
+    }
+    StreamRecord& record = received_[entry.viewId];
+    record.values.resize(entry.slotCount);
+    size_t next = 0;
+    for (uint8_t slot = 0; slot < entry.slotCount; ++slot) {
+      if (entry.mask & (1u << slot)) record.values[slot] = std::move(entry.values[next++]);
+    }
+    push(StateReceived{m.sender, entry.viewId, m.sendTimeMicros, entry.mask, record.values});
+  }
+}
+
+void RoomConnection::clearRoom() {
+  roomName_.clear();
+  maxPlayers_ = 0;
+  localActor_ = 0;
+  masterActor_ = 0;
+  masterSwitch_ = 0;
+  players_.clear();
+  viewBlocks_.clear();
+  nextViewId_ = 0;
+  blockRequested_ = false;
+  std::erase_if(views_, [](const auto& v) { return v.first >= kSceneViewIdEnd; });
+  transport_->objects.clear();
+  transport_->unreliable.clear();
+  transport_->reliable.clear();
+  received_.clear();
+  sent_.clear();
+  lastSequence_.clear();
+  operationIds_.clear();
+  operationNames_.clear();
+}
+
+// --- lobby ---------------------------------------------------------------------------------------
+
+Status RoomConnection::joinLobby() {
+  if (!isConnected() || state_ == ConnectionState::Joined || state_ == ConnectionState::Joining ||
+      state_ == ConnectionState::Leaving) {
+    return Status::failure(std::string("joinLobby: not possible while ") + std::string(stateName()));
+  }
+  if (auto queued = queue(JoinLobby{}); !queued.ok()) return queued;
+  if (state_ == ConnectionState::ConnectedToMaster) state_ = ConnectionState::JoiningLobby;
+  return success();
+}
+
+namespace {
+bool canJoin(ConnectionState s) {
+  return s == ConnectionState::ConnectedToMaster || s == ConnectionState::JoinedLobby ||
+         s == ConnectionState::JoiningLobby;
+}
+}  // namespace
+
+Status RoomConnection::joinRandomRoom() {
+  if (!canJoin(state_)) return Status::failure("joinRandomRoom: not possible while " + std::string(stateName()));
+  if (auto queued = queue(JoinRandomRoom{}); !queued.ok()) return queued;
+  state_ = ConnectionState::Joining;
+  return success();
+}
+
+Status RoomConnection::createRoom(std::string name, uint8_t maxPlayers) {
+  if (!canJoin(state_)) return Status::failure("createRoom: not possible while " + std::string(stateName()));
+  if (auto queued = queue(CreateRoom{std::move(name), maxPlayers}); !queued.ok()) {
+    return Status::failure("createRoom: " + queued.error());
+  }
+  state_ = ConnectionState::Joining;
+  return success();
+}
+
+Status RoomConnection::joinRoom(std::string name) {
+  if (!canJoin(state_)) return Status::failure("joinRoom: not possible while " + std::string(stateName()));
+  if (auto queued = queue(JoinRoom{std::move(name)}); !queued.ok()) return Status::failure("joinRoom: " + queued.error());
+  state_ = ConnectionState::Joining;
+  return success();
+}
+
+Status RoomConnection::leaveRoom() {
+  if (state_ != ConnectionState::Joined) return Status::failure("leaveRoom: not in a room");
+  // What was written this tick still goes out before the leave.
+  sendPendingStates();
+  if (auto queued = queue(LeaveRoom{}); !queued.ok()) return queued;
+  state_ = ConnectionState::Leaving;
+  return success();
+}
+
+Status RoomConnection::setPlayerName(std::string name) {
+  if (name.size() > kMaxPlayerNameBytes || !isLabelText(name)) {
+    return Status::failure("setPlayerName: a name is at most 32 bytes of text without control characters");
+  }
+  playerName_ = std::move(name);
+  for (RoomPlayer& p : players_) {
+    if (p.actor == localActor_) p.name = playerName_;
+  }
+  if (isConnected()) return queue(SetPlayerName{playerName_});
+  return success();
+}
+
+const RoomPlayer* RoomConnection::player(uint32_t actor) const {
+  for (const RoomPlayer& p : players_) {
+    if (p.actor == actor) return &p;
+  }
+  return nullptr;
+}
+
+// --- objects, calls, streams ---------------------------------------------------------------------
+
+bool RoomConnection::roomReady(std::string_view what, std::string& problem) const {
+  if (inRoom()) return true;
+  problem = std::string(what) + ": not in a room (" + std::string(stateName()) + "), so it reaches no peer";
+  return false;
+}
+
+void RoomConnection::requestViewBlockIfLow() {
+  if (blockRequested_ || viewBlocks_.empty()) {
+    if (!blockRequested_ && viewBlocks_.empty() && inRoom()) {
+      blockRequested_ = queue(ViewBlockRequest{}).ok();
+    }
+    return;
+  }
+  size_t left = viewBlocks_.front().second - nextViewId_;
+  for (size_t i = 1; i < viewBlocks_.size(); ++i) left += viewBlocks_[i].second - viewBlocks_[i].first;
+  const size_t blockSize = viewBlocks_.front().second - viewBlocks_.front().first;
+  if (left < blockSize / 4) blockRequested_ = queue(ViewBlockRequest{}).ok();
+}
+
+Result<std::vector<uint32_t>> RoomConnection::instantiate(const std::string& resourcePath, Vec3 position,
+                                                          Quat rotation, size_t viewCount,
+                                                          std::vector<WireValue> data) {
+  using R = Result<std::vector<uint32_t>>;
+  std::string problem;
+  if (!roomReady("instantiate", problem)) return R::failure(problem);
+  if (viewCount == 0 || viewCount > kMaxViewsPerObject) return R::failure("instantiate: 1..16 views an object");
+  size_t left = 0;
+  if (!viewBlocks_.empty()) {
+    left = viewBlocks_.front().second - nextViewId_;
+    for (size_t i = 1; i < viewBlocks_.size(); ++i) left += viewBlocks_[i].second - viewBlocks_[i].first;
+  }
+  if (left < viewCount) {
+    requestViewBlockIfLow();
+    return R::failure("instantiate: no view ids left; more have been asked for");
+  }
+  std::vector<uint32_t> ids;
+  for (size_t i = 0; i < viewCount; ++i) {
+    ids.push_back(nextViewId_++);
+    if (nextViewId_ == viewBlocks_.front().second) {
+      viewBlocks_.erase(viewBlocks_.begin());
+      nextViewId_ = viewBlocks_.empty() ? 0 : viewBlocks_.front().first;
+    }
+  }
+  Instantiate m{localActor_, resourcePath, position, rotation, ids, std::move(data)};
+  if (auto queued = queue(m); !queued.ok()) return R::failure("instantiate: " + queued.error());
+  for (uint32_t id : ids) views_[id] = ViewEntry{localActor_, ids.front()};
+  transport_->objects[ids.front()] = ids;
+  requestViewBlockIfLow();
+  return ids;
+}
+
+Status RoomConnection::destroy(uint32_t viewId) {
+  std::string problem;
+  if (!roomReady("destroy", problem)) return Status::failure(problem);
+  auto object = transport_->objects.find(viewId);
+  if (object == transport_->objects.end()) {
+    return Status::failure("destroy: view " + std::to_string(viewId) + " is not a networked object's own view");
+  }
+  if (ownerOf(viewId) != localActor_) {
+    return Status::failure("destroy: view " + std::to_string(viewId) + " belongs to actor " +
+                           std::to_string(ownerOf(viewId)));
+  }
+  if (auto queued = queue(Destroy{localActor_, viewId}); !queued.ok()) return queued;
+  destroyLocally(viewId);
+  return success();
+}
+
+Result<std::vector<uint32_t>> RoomConnection::destroyAllMine() {
+  using R = Result<std::vector<uint32_t>>;
+  std::string problem;
+  if (!roomReady("destroyAllMine", problem)) return R::failure(problem);
+  std::vector<uint32_t> mine;
+  for (const auto& [objectView, ids] : transport_->objects) {
+    if (ownerOf(objectView) == localActor_) mine.push_back(objectView);
+  }
+  std::sort(mine.begin(), mine.end());
+  if (auto queued = queue(DestroyOwned{}); !queued.ok()) return R::failure(queued.error());
+  for (uint32_t view : mine) destroyLocally(view);
+  return mine;
+}
+
+void RoomConnection::destroyLocally(uint32_t viewId) {
+  auto view = views_.find(viewId);
+  if (view == views_.end()) return;
+  auto object = transport_->objects.find(view->second.objectView);
+  if (object == transport_->objects.end()) {
+    views_.erase(view);  // a scene view
+    received_.erase(viewId);
+    return;
+  }
+  for (uint32_t id : object->second) {
+    views_.erase(id);
+    received_.erase(id);
+    sent_.erase(id);
+    transport_->unreliable.erase(id);
+    transport_->reliable.erase(id);
+  }
+  transport_->objects.erase(object);
+}
+
+void RoomConnection::forgetAllViews() {
+  views_.clear();
+  transport_->objects.clear();
+  transport_->unreliable.clear();
+  transport_->reliable.clear();
+  received_.clear();
+  sent_.clear();
+}
+
+Status RoomConnection::registerSceneView(uint32_t viewId) {
+  if (viewId == 0 || viewId >= kSceneViewIdEnd) {
+    return Status::failure("registerSceneView: scene view ids are 1.." + std::to_string(kSceneViewIdEnd - 1) + ", not " +
+                           std::to_string(viewId));
+  }
+  views_[viewId] = ViewEntry{0, viewId};
+  return success();
+}
+
+uint32_t RoomConnection::ownerOf(uint32_t viewId) const {
+  auto view = views_.find(viewId);
+  if (view == views_.end()) return 0;
+  return view->second.owner == 0 ? masterActor_ : view->second.owner;
+}
+
+Result<CallOutcome> RoomConnection::call(uint32_t viewId, std::string_view operation, CallTarget target,
+                                         std::vector<WireValue> args, CallOptions options) {
+  using R = Result<CallOutcome>;
+  std::string problem;
+  if (!roomReady("call " + std::string(operation), problem)) return R::failure(problem);
+  if (!views_.contains(viewId)) {
+    return R::failure("call " + std::string(operation) + ": view " + std::to_string(viewId) + " is unknown here");
+  }
+  if (options.buffered && target == CallTarget::MasterClient) {
+    return R::failure("call " + std::string(operation) + ": a call to the master client cannot be buffered");
+  }
+  if (options.compact && !options.buffered) {
+    return R::failure("call " + std::string(operation) + ": only buffered calls can be compacted");
+  }
+  if (options.masterOnly && !isMasterClient()) {
+    return R::failure("call " + std::string(operation) + ": master-only, and this peer is not the master");
+  }
+  if (options.ownerOnly && !isMine(viewId)) {
+    return R::failure("call " + std::string(operation) + ": owner-only, and view " + std::to_string(viewId) +
+                      " is not this peer's");
+  }
+  if (target == CallTarget::MasterClient && isMasterClient()) return CallOutcome{true};
+  Call m;
+  m.sender = localActor_;
+  m.viewId = viewId;
+  if (auto id = operationIds_.find(std::string(operation)); id != operationIds_.end()) {
+    m.operationId = id->second;
+  } else {
+    m.operationName = std::string(operation);
+  }
+  m.target = target;
+  m.flags = static_cast<uint8_t>((options.buffered ? call_flags::kBuffered : 0) |
+                                 (options.compact ? call_flags::kCompact : 0) |
+                                 (options.ownerOnly ? call_flags::kOwnerOnly : 0) |
+                                 (options.masterOnly ? call_flags::kMasterOnly : 0));
+  m.masterSwitch = masterSwitch_;
+  m.args = std::move(args);
+  if (auto queued = queue(m); !queued.ok()) return R::failure("call " + std::string(operation) + ": " + queued.error());
+  return CallOutcome{target == CallTarget::All};
+}
+
+Status RoomConnection::writeState(uint32_t viewId, std::vector<WireValue> values, StreamMode mode) {
+  std::string problem;
+  if (!roomReady("writeState", problem)) return Status::failure(problem);
+  if (!isMine(viewId)) {
+    return Status::failure("writeState: view " + std::to_string(viewId) + " is not this peer's to write");
+  }
+  if (values.size() > kMaxStateValues) return Status::failure("writeState: at most 32 values a view");
+  const auto slotCount = static_cast<uint8_t>(values.size());
+  const uint32_t all = slotCount == 32 ? UINT32_MAX : (1u << slotCount) - 1;
+  if (mode == StreamMode::Unreliable) {
+    transport_->unreliable[viewId] = Transport::PendingRecord{slotCount, all, std::move(values)};
+    return success();
+  }
+  StreamRecord& last = sent_[viewId];
+  uint32_t changed = all;
+  if (last.values.size() == values.size()) {
+    changed = 0;
+    for (uint8_t slot = 0; slot < slotCount; ++slot) {
+      if (!(last.values[slot] == values[slot])) changed |= 1u << slot;
+    }
+  }
+  last.values = values;
+  if (changed == 0) return success();
+  Transport::PendingRecord& pending = transport_->reliable[viewId];
+  pending.mask = pending.slotCount == slotCount ? pending.mask | changed : changed;
+  pending.slotCount = slotCount;
+  pending.values = std::move(values);
+  return success();
+}
+
+void RoomConnection::sendPendingStates() {
+  Transport& t = *transport_;
+  if (t.unreliable.empty() && t.reliable.empty()) return;
+  if (!inRoom()) {
+    t.unreliable.clear();
+    t.reliable.clear();
+    return;
+  }
+  const int64_t sendTime = roomTimeMicros();
+  auto emit = [&](std::map<uint32_t, Transport::PendingRecord>& pending, bool reliable) {
+    StateBatch batch;
+    batch.sender = localActor_;
+    batch.sendTimeMicros = sendTime;
+    batch.reliable = reliable;
+    auto send = [&] {
+      if (batch.entries.empty()) return;
+      batch.sequence = reliable ? 0 : ++streamSequence_;
+      (void)queue(batch);
+      batch.entries.clear();
+    };
+    for (auto& [viewId, record] : pending) {
+      StateEntry entry{viewId, record.slotCount, record.mask, {}};
+      for (uint8_t slot = 0; slot < record.slotCount; ++slot) {
+        if (record.mask & (1u << slot)) entry.values.push_back(std::move(record.values[slot]));
+      }
+      batch.entries.push_back(std::move(entry));
+      if (batch.entries.size() == kMaxStateEntries) send();
+    }
+    send();
+    pending.clear();
+  };
+  emit(t.unreliable, false);
+  emit(t.reliable, true);
+}
+
+void RoomConnection::setSendRate(int perSecond) { sendRate_ = std::max(0, perSecond); }
+
+void RoomConnection::setStreamRate(int perSecond) { streamRate_ = std::max(0, perSecond); }
+
+bool RoomConnection::streamTickDue() {
+  if (streamRate_ <= 0 || !inRoom()) return false;
+  const int64_t now = localMicros();
+  if (now < nextStreamTick_) return false;
+  const int64_t interval = 1'000'000 / streamRate_;
+  nextStreamTick_ = nextStreamTick_ + interval > now ? nextStreamTick_ + interval : now + interval;
+  return true;
+}
+
+int64_t RoomConnection::roomTimeMicros() {
+  // Zero until the first sample, so the clock only ever moves forward from where it starts.
+  return clock_.synchronised() ? clock_.roomTime(localMicros()) : 0;
+}
+
+size_t RoomConnection::sendBacklog() const {
+  size_t backlog = transport_->outbox.size();
+  if (ENetPeer* p = transport_->peer) {
+    backlog += enet_list_size(&p->outgoingCommands) + enet_list_size(&p->sentReliableCommands);
+  }
+  return backlog;
+}
+
+}  // namespace quelmo::net
