@@ -117,6 +117,7 @@ class Component : public Object {
   bool created_ = false;
   bool started_ = false;
   bool startQueued_ = false;
+  bool enableSent_ = false;  // onEnable ran and no onDisable since
   bool destroyed_ = false;
   uint32_t liveRoutines_ = 0;
 };

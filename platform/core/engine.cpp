@@ -129,9 +129,20 @@ void Engine::componentAdded(Component& c) {
   c.created_ = true;
   if (c.typeInfo().hasHook(Hook::Create)) guarded(c, "onCreate", [&] { c.onCreate(); });
   if (c.enabled_ && o.activeInHierarchy_ && !o.destroyPending_ && !c.destroyed_) {
-    if (c.typeInfo().hasHook(Hook::Enable)) guarded(c, "onEnable", [&] { c.onEnable(); });
+    sendEnable(c);
     queueStart(c);
   }
+}
+
+void Engine::sendEnable(Component& c) {
+  c.enableSent_ = true;
+  if (c.typeInfo().hasHook(Hook::Enable)) guarded(c, "onEnable", [&] { c.onEnable(); });
+}
+
+void Engine::sendDisable(Component& c) {
+  if (!c.enableSent_) return;
+  c.enableSent_ = false;
+  if (c.typeInfo().hasHook(Hook::Disable)) guarded(c, "onDisable", [&] { c.onDisable(); });
 }
 
 void Engine::runCreate(SceneObject& root) {
@@ -160,8 +171,8 @@ void Engine::objectActivated(SceneObject& o) {
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
     if (o.destroyPending_ || !o.activeInHierarchy_) return;
-    if (c.destroyed_ || !c.enabled_ || !c.created_) continue;
-    if (c.typeInfo().hasHook(Hook::Enable)) guarded(c, "onEnable", [&] { c.onEnable(); });
+    if (c.destroyed_ || !c.enabled_ || !c.created_ || c.enableSent_) continue;
+    sendEnable(c);
     queueStart(c);
   }
 }
@@ -169,8 +180,8 @@ void Engine::objectActivated(SceneObject& o) {
 void Engine::objectDeactivated(SceneObject& o) {
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component& c = *o.components_[i];
-    if (c.destroyed_ || !c.created_ || !c.enabled_) continue;
-    if (c.typeInfo().hasHook(Hook::Disable)) guarded(c, "onDisable", [&] { c.onDisable(); });
+    if (c.destroyed_ || !c.created_) continue;
+    sendDisable(c);
   }
   clearRoutinesOf(o);
 }
@@ -180,10 +191,10 @@ void Engine::componentEnabledChanged(Component& c) {
   if (!o.activeInHierarchy_ || !c.created_ || c.destroyed_ || o.constructing_) return;
   Scope scope(*this);
   if (c.enabled_) {
-    if (c.typeInfo().hasHook(Hook::Enable)) guarded(c, "onEnable", [&] { c.onEnable(); });
+    if (!c.enableSent_) sendEnable(c);
     queueStart(c);
   } else {
-    if (c.typeInfo().hasHook(Hook::Disable)) guarded(c, "onDisable", [&] { c.onDisable(); });
+    sendDisable(c);
   }
 }
 
@@ -353,7 +364,6 @@ void Engine::startRoutine(Component& owner, Routine routine) {
 void Engine::resume(size_t index) {
   Scope scope(*this);
   Routine::Handle h = routines_[index].handle;
-  routines_[index].lastResumedFrame = frameCount_;
   h.promise().kind = WaitKind::None;
   h.resume();
   // The vector may have grown while the routine ran.
@@ -400,7 +410,11 @@ void Engine::runRoutines(WaitKind kind) {
         default: break;
       }
     }
-    if (due) resume(i);
+    if (due) {
+      // A routine resumes at most once per routine step: its next wait(0) is for the next frame.
+      r.lastResumedFrame = frameCount_;
+      resume(i);
+    }
   }
 }
 
@@ -520,13 +534,14 @@ bool Engine::callOperation(Component& component, std::string_view op, const Valu
 bool Engine::callOperationOn(SceneObject& object, std::string_view op, const Value& arg) {
   Scope scope(*this);
   Symbol s = Symbol::find(op);
+  const std::string name(op);
   bool any = false;
   for (size_t i = 0; i < object.components_.size(); ++i) {
     Component& c = *object.components_[i];
     if (c.destroyed_) continue;
     if (const OpInfo* info = c.typeInfo().findOp(s)) {
       any = true;
-      guarded(c, op.data(), [&] { info->call(c, arg); });
+      guarded(c, name.c_str(), [&] { info->call(c, arg); });
     }
   }
   if (!any) log_->error("\"" + object.name() + "\" has no operation \"" + std::string(op) + "\"");
@@ -576,8 +591,7 @@ void Engine::destroyNow(SceneObject& root) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       if (c.destroyed_ || !c.created_) continue;
-      if (o->activeInHierarchy_ && c.enabled_ && c.typeInfo().hasHook(Hook::Disable))
-        guarded(c, "onDisable", [&] { c.onDisable(); });
+      sendDisable(c);
       if (c.typeInfo().hasHook(Hook::Destroy)) guarded(c, "onDestroy", [&] { c.onDestroy(); });
     }
     clearRoutinesOf(*o);
@@ -605,8 +619,7 @@ void Engine::destroyComponentNow(Component& c) {
   if (c.destroyed_) return;
   SceneObject& o = *c.object_;
   if (c.created_) {
-    if (o.activeInHierarchy_ && c.enabled_ && c.typeInfo().hasHook(Hook::Disable))
-      guarded(c, "onDisable", [&] { c.onDisable(); });
+    sendDisable(c);
     if (c.typeInfo().hasHook(Hook::Destroy)) guarded(c, "onDestroy", [&] { c.onDestroy(); });
   }
   stopRoutines(c);

@@ -136,6 +136,13 @@ class Engine {
     systems_.push_back(std::move(s));
     return ref;
   }
+  // Adds a system that runs before all others in each phase (the headless runner's script player).
+  template <class T>
+  T& addSystemFirst(std::unique_ptr<T> s) {
+    T& ref = *s;
+    systems_.insert(systems_.begin(), std::move(s));
+    return ref;
+  }
   template <class T>
   T* system() const {
     for (auto& s : systems_)
@@ -336,6 +343,8 @@ class Engine {
   };
 
   void runPendingStarts();
+  void sendEnable(Component& c);
+  void sendDisable(Component& c);
   void runPhysicsSteps();
   void runHook(Hook h);
   void runDueRoutinesAndInvocations();

@@ -22,6 +22,7 @@ SceneObject& Scene::makeObject(std::string name, SceneObject* parent, bool const
   if (parent) parent->children_.push_back(&o);
   else roots_.push_back(&o);
   o.activeInHierarchy_ = o.activeSelf_ && (!parent || parent->activeInHierarchy_);
+  if (parent && parent->destroyPending_) o.destroyPending_ = true;
   if (o.activeInHierarchy_ && !constructing) o.everActive_ = true;
   return o;
 }

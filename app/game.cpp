@@ -1,0 +1,50 @@
+#include "app/game.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/registry.h"
+#include "platform/input/input.h"
+#include "platform/scene/content_scenes.h"
+#include "platform/storage/storage_system.h"
+
+namespace quelmo::app {
+
+std::string defaultContentDir() {
+  if (const char* c = std::getenv("QUELMO_CONTENT"); c && *c) return c;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    // build/quelmo -> <source>/content; an installed copy keeps content beside it.
+    for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+      if (std::filesystem::exists(dir / "content" / "build.json", ec)) return (dir / "content").string();
+    }
+  }
+  return QUELMO_SOURCE_CONTENT;
+}
+
+std::unique_ptr<Engine> makeGameEngine(const Options& o, bool logToStdout) {
+  EngineConfig config;
+  config.name = "quelmo";
+  config.registry = makeRegistry();
+  config.seed = o.seed;
+  config.contentDir = o.content.empty() ? defaultContentDir() : o.content;
+  config.frameStep = o.dt;
+  config.fixedStep = true;
+  config.logToStdout = logToStdout;
+  config.touch = o.touch;
+  config.headless = o.headless;
+  config.screenWidth = o.width;
+  config.screenHeight = o.height;
+  auto engine = std::make_unique<Engine>(config);
+  installContent(*engine);
+  Input& input = inputOf(*engine);
+  std::vector<std::string> problems;
+  auto axes = std::filesystem::path(config.contentDir) / "input.json";
+  if (std::filesystem::exists(axes)) input.loadAxes(axes, problems);
+  for (const auto& p : problems) engine->log().error(p);
+  preferencesOf(*engine);
+  return engine;
+}
+
+}  // namespace quelmo::app

@@ -1,0 +1,90 @@
+// quelmo: the game, windowed or headless.
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "app/game.h"
+#include "app/options.h"
+#include "app/registry.h"
+#include "app/script.h"
+#include "app/watch.h"
+#include "platform/input/input.h"
+#include "platform/scene/content_scenes.h"
+#include "platform/scene/json_file.h"
+
+namespace {
+
+using namespace quelmo;
+using namespace quelmo::app;
+
+int checkContentCommand(const Options& o) {
+  std::string dir = o.content.empty() ? defaultContentDir() : o.content;
+  auto problems = checkContent(makeRegistry(), dir);
+  for (const auto& p : problems) std::printf("%s\n", p.text().c_str());
+  if (!problems.empty()) {
+    std::printf("content check: %zu problem%s in %s\n", problems.size(), problems.size() == 1 ? "" : "s",
+                dir.c_str());
+    return 1;
+  }
+  std::printf("content check: all content in %s is valid\n", dir.c_str());
+  return 0;
+}
+
+bool startScene(Engine& engine, const Options& o) {
+  std::string scene = o.scene;
+  if (scene.empty()) {
+    scene = engine.sceneSource() ? engine.sceneSource()->sceneName(0) : "";
+    if (scene.empty()) {
+      engine.log().error("The build list has no scenes");
+      return false;
+    }
+  }
+  return engine.loadSceneNow(scene);
+}
+
+int runHeadless(const Options& o) {
+  auto engine = makeGameEngine(o, true);
+  if (!o.script.empty()) {
+    std::string error;
+    auto json = readJsonFile(o.script, error);
+    std::optional<std::vector<ScriptAction>> actions;
+    if (json) actions = parseScript(*json, error);
+    if (!actions) {
+      std::fprintf(stderr, "--script %s: %s\n", o.script.c_str(), error.c_str());
+      return 2;
+    }
+    // Before the input system in the frame, so a key pressed at t is down in the frame at t.
+    engine->addSystemFirst(std::make_unique<ScriptPlayer>(*engine, std::move(*actions)));
+  }
+  if (!o.watches.empty()) engine->addSystem(std::make_unique<WatchPrinter>(*engine, o.watches, o.watchEvery));
+  if (!startScene(*engine, o)) return 1;
+
+  long frames = o.frames ? *o.frames : static_cast<long>(std::llround((o.seconds ? *o.seconds : 10.0) / o.dt));
+  auto start = std::chrono::steady_clock::now();
+  for (long k = 0; k <= frames && !engine->quitRequested(); ++k) {
+    if (!o.fast) {
+      auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(k * o.dt));
+      std::this_thread::sleep_until(due);
+    }
+    engine->step();
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (auto exit = parseOptions(argc, argv, o)) return *exit;
+  if (o.checkContent) return checkContentCommand(o);
+  if (!o.headless) {
+    std::fprintf(stderr, "quelmo: this build has no window yet; running headless\n");
+    o.headless = true;
+  }
+  return runHeadless(o);
+}

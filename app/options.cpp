@@ -1,0 +1,68 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+namespace quelmo::app {
+
+std::optional<int> parseOptions(int argc, char** argv, Options& o) {
+  CLI::App cli{"Quelmo: a 3D online action sandbox.\n"
+               "Without options it opens the game window at the start screen; with --headless it runs a\n"
+               "scene with no window and prints the engine log to standard output, one line per entry."};
+  cli.add_flag("--headless", o.headless, "Run with no window; the engine log goes to standard output");
+  cli.add_flag("--check-content", o.checkContent,
+               "Check all content (scenes of the build list, templates) without running it; exits non-zero "
+               "naming each problem");
+  cli.add_option("--scene", o.scene, "Scene to start in, by name (default: build index 0)");
+  cli.add_option("--seconds", o.seconds, "Headless: game seconds to run (default 10)")->check(CLI::NonNegativeNumber);
+  cli.add_option("--frames", o.frames, "Headless: frames to run")->check(CLI::NonNegativeNumber);
+  cli.add_option("--dt", o.dt, "Seconds per frame (default 1/60); a scene's frame-rate cap does not change it")
+      ->check(CLI::Range(1e-4, 1.0));
+  cli.add_flag("--fast", o.fast, "Headless: run unpaced (for runs that talk to no one)");
+  cli.add_option("--seed", o.seed, "Seed of the random source (default: from the system; logged either way)");
+  cli.add_option("--script", o.script,
+                 "JSON list of timed actions: {\"at\": s, \"key\": K, \"down\": b}, {\"at\": s, \"click\": OBJ},\n"
+                 "\"press\"/\"release\": OBJ, \"click-at\": [x, y] (pixels, top-left origin),\n"
+                 "{\"type\": OBJ, \"text\": T}, {\"call\": OBJ, \"op\": OP, \"arg\": V | \"object\": OBJ2}")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--content", o.content, "Content folder (default: the shipped one)")->check(CLI::ExistingDirectory);
+  std::string size;
+  cli.add_option("--size", size, "Screen size WxH (default 1280x720, headless too)");
+  std::vector<std::string> watches;
+  cli.add_option("--watch", watches,
+                 "OBJECT:COMPONENT:FIELD (repeatable): print the field every --watch-every seconds as\n"
+                 "\"watch t=<time> OBJECT:COMPONENT:FIELD=<value>\"");
+  cli.add_option("--watch-every", o.watchEvery, "Seconds between watch lines (default 1)")
+      ->check(CLI::PositiveNumber);
+  cli.add_flag("--touch", o.touch, "Use the touch variant of content and show the touch controls");
+  cli.add_option("--server", o.server, "Room service HOST:PORT for this run (overrides the stored setting)");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+  if (!size.empty()) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 64 || h < 64 ||
+        w > 16384 || h > 16384) {
+      std::fprintf(stderr, "--size: expected WxH such as 1280x720, got \"%s\"\n", size.c_str());
+      return 2;
+    }
+    o.width = w;
+    o.height = h;
+  }
+  for (const auto& s : watches) {
+    Watch w;
+    std::string error;
+    if (!parseWatch(s, w, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+    o.watches.push_back(w);
+  }
+  return std::nullopt;
+}
+
+}  // namespace quelmo::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/watch.h"
+
+namespace quelmo::app {
+
+struct Options {
+  bool headless = false;
+  bool checkContent = false;
+  bool fast = false;
+  bool touch = false;
+  std::string scene;
+  std::optional<double> seconds;
+  std::optional<long> frames;
+  double dt = 1.0 / 60.0;
+  std::optional<uint64_t> seed;
+  std::string script;
+  std::string content;
+  int width = 1280, height = 720;
+  std::vector<Watch> watches;
+  double watchEvery = 1.0;
+  std::string server;
+};
+
+// Parses the command line. Returns an exit code when the program should stop at once (help, errors),
+// else nothing.
+std::optional<int> parseOptions(int argc, char** argv, Options& out);
+
+}  // namespace quelmo::app

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/engine.h"
+
+namespace quelmo {
+
+// What the headless runner's script may do to the interface. The interface system implements it; with
+// none installed, pointer actions are reported as unavailable.
+class ScriptedPointer : public EngineSystem {
+ public:
+  // Press and release on the widget of the named object.
+  virtual bool click(const std::string& objectName, std::string& error) = 0;
+  virtual bool press(const std::string& objectName, std::string& error) = 0;
+  virtual bool release(const std::string& objectName, std::string& error) = 0;
+  // Press and release at a pixel, origin top left; reaches immediate-mode buttons and widgets.
+  virtual bool clickAt(float x, float y, std::string& error) = 0;
+  // Types into the input field of the named object and ends the edit.
+  virtual bool type(const std::string& objectName, const std::string& text, std::string& error) = 0;
+};
+
+}  // namespace quelmo
