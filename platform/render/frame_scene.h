@@ -27,7 +27,8 @@ struct DrawItem {
   std::span<const Material> materials{};
   glm::mat4 world{1.0f};
   bool enabled = true;
-  uint32_t layerMask = 1;  // a camera draws the item when cullingMask & layerMask is not 0
+  bool castsShadows = true;  // unlit and blended materials never cast
+  uint32_t layerMask = 1;    // a camera draws the item when cullingMask & layerMask is not 0
 };
 
 struct DirectionalLight {

@@ -68,6 +68,7 @@ struct SceneProgram {
   GLint ambient = -1, sunDirection = -1, sunColor = -1, pointCount = -1, pointPosition = -1, pointColor = -1,
         pointRange = -1, specular = -1, cameraPosition = -1;
   GLint color = -1, texture = -1, unlit = -1, fogMode = -1, fogColor = -1, fogParams = -1;
+  GLint shadowMap = -1, shadowMatrix = -1, shadowsOn = -1, shadowTexel = -1, shadowNormalOffset = -1;
 
   void locate() {
     auto at = [&](const char* name) { return glGetUniformLocation(id, name); };
@@ -90,6 +91,11 @@ struct SceneProgram {
     fogMode = at("uFogMode");
     fogColor = at("uFogColor");
     fogParams = at("uFogParams");
+    shadowMap = at("uShadowMap");
+    shadowMatrix = at("uShadowMatrix");
+    shadowsOn = at("uShadowsOn");
+    shadowTexel = at("uShadowTexel");
+    shadowNormalOffset = at("uShadowNormalOffset");
   }
 };
 
@@ -109,6 +115,10 @@ class GlDevice final : public RenderDevice {
     if (!vertexLit_.id) return false;
     overlay_ = buildProgram(header, shaders::kOverlayVertex, shaders::kOverlayFragment, error);
     if (!overlay_) return false;
+    shadowProgram_ = buildProgram(header, shaders::kShadowVertex, shaders::kShadowFragment, error);
+    if (!shadowProgram_) return false;
+    shadowModel_ = glGetUniformLocation(shadowProgram_, "uModel");
+    shadowLightViewProjection_ = glGetUniformLocation(shadowProgram_, "uLightViewProjection");
     pixelLit_.locate();
     vertexLit_.locate();
     overlayScreen_ = glGetUniformLocation(overlay_, "uScreenSize");
@@ -132,6 +142,8 @@ class GlDevice final : public RenderDevice {
 
   ~GlDevice() override {
     releaseTarget();
+    releaseShadowMap();
+    glDeleteProgram(shadowProgram_);
     glDeleteBuffers(1, &overlayVbo_);
     glDeleteVertexArrays(1, &overlayVao_);
     glDeleteProgram(pixelLit_.id);
@@ -218,6 +230,10 @@ class GlDevice final : public RenderDevice {
   }
 
   int drawCamera(const CameraPass& pass, const QualitySettings& quality) override {
+    int calls = 0;
+    const bool shadows = pass.shadows && quality.perPixelLighting && ensureShadowMap(quality.shadowMapSize);
+    if (shadows) calls += drawShadowMap(pass);
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
     const GLint x = GLint(pass.viewport.x), y = GLint(pass.viewport.y);
     const GLsizei w = GLsizei(pass.viewport.width), h = GLsizei(pass.viewport.height);
     glViewport(x, y, w, h);
@@ -265,9 +281,18 @@ class GlDevice final : public RenderDevice {
     glUniform3fv(p.fogColor, 1, glm::value_ptr(pass.fog.color));
     glUniform3f(p.fogParams, pass.fog.start, pass.fog.end, pass.fog.density);
     glUniform1i(p.texture, 0);
+    glUniform1i(p.shadowMap, 1);
+    glUniform1i(p.shadowsOn, shadows ? 1 : 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture_ : 0);
+    if (shadows) {
+      glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, glm::value_ptr(pass.shadowMatrix));
+      glUniform1f(p.shadowTexel, 1.0f / float(shadowSize_));
+      glUniform1f(p.shadowNormalOffset, pass.shadowTexelWorld * 1.5f);
+    }
     glActiveTexture(GL_TEXTURE0);
 
-    int calls = drawPackets(p, pass.opaque);
+    calls += drawPackets(p, pass.opaque);
     if (!pass.blended.empty()) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -330,6 +355,69 @@ class GlDevice final : public RenderDevice {
   }
 
  private:
+  bool ensureShadowMap(int size) {
+    if (size <= 0) return false;
+    if (shadowFbo_ && shadowSize_ == size) return true;
+    releaseShadowMap();
+    glGenTextures(1, &shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // Linear filtering with comparison gives each lookup a smoothed 2x2 test for free.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+      releaseShadowMap();
+      return false;
+    }
+    shadowSize_ = size;
+    return true;
+  }
+
+  void releaseShadowMap() {
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
+    shadowFbo_ = shadowTexture_ = 0;
+    shadowSize_ = 0;
+  }
+
+  int drawShadowMap(const CameraPass& pass) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowSize_, shadowSize_);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // Both faces cast: open shapes (planes, quads) must shadow too; the offset keeps surfaces off themselves.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(shadowProgram_);
+    glUniformMatrix4fv(shadowLightViewProjection_, 1, GL_FALSE, glm::value_ptr(pass.shadowMatrix));
+    for (const DrawPacket& packet : pass.shadowCasters) {
+      glUniformMatrix4fv(shadowModel_, 1, GL_FALSE, glm::value_ptr(packet.world));
+      glBindVertexArray(packet.mesh->vertexArray);
+      glDrawElements(GL_TRIANGLES, GLsizei(packet.range.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(size_t(packet.range.firstIndex) * sizeof(uint32_t)));
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+    return int(pass.shadowCasters.size());
+  }
+
   int drawPackets(const SceneProgram& p, const std::vector<DrawPacket>& packets) {
     int calls = 0;
     for (const DrawPacket& packet : packets) {
@@ -386,6 +474,10 @@ class GlDevice final : public RenderDevice {
   }
 
   SceneProgram pixelLit_, vertexLit_;
+  GLuint shadowProgram_ = 0;
+  GLint shadowModel_ = -1, shadowLightViewProjection_ = -1;
+  GLuint shadowFbo_ = 0, shadowTexture_ = 0;
+  int shadowSize_ = 0;
   GLuint overlay_ = 0;
   GLint overlayScreen_ = -1, overlayTexture_ = -1;
   GLuint overlayVao_ = 0, overlayVbo_ = 0;

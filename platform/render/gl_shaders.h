@@ -18,11 +18,12 @@ uniform float uPointRange[MAX_POINT_LIGHTS];
 uniform float uSpecular;     // highlight strength; 0 turns highlights off
 uniform vec3 uCameraPosition;
 
-void evaluateLights(vec3 p, vec3 n, out vec3 diffuse, out vec3 specular) {
+// `sunVisibility`: 1 in full sun, 0 in the sun's shadow.
+void evaluateLights(vec3 p, vec3 n, float sunVisibility, out vec3 diffuse, out vec3 specular) {
   vec3 v = normalize(uCameraPosition - p);
   diffuse = uAmbient;
   specular = vec3(0.0);
-  float nl = max(dot(n, uSunDirection), 0.0);
+  float nl = max(dot(n, uSunDirection), 0.0) * sunVisibility;
   diffuse += uSunColor * nl;
   if (uSpecular > 0.0 && nl > 0.0) {
     specular += uSunColor * pow(max(dot(n, normalize(uSunDirection + v)), 0.0), 48.0) * uSpecular;
@@ -68,7 +69,7 @@ void main() {
   vUv = aUv * uTextureTransform.xy + uTextureTransform.zw;
   vColor = aColor;
 #ifdef VERTEX_LIGHTING
-  evaluateLights(world.xyz, vNormal, vDiffuse, vSpecular);
+  evaluateLights(world.xyz, vNormal, 1.0, vDiffuse, vSpecular);
 #endif
   gl_Position = uViewProjection * world;
 }
@@ -90,6 +91,33 @@ uniform int uFogMode;     // 0 none, 1 linear, 2 exponential, 3 exponential squa
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;  // start, end, density
 out vec4 fragColor;
+
+#ifndef VERTEX_LIGHTING
+uniform sampler2DShadow uShadowMap;
+uniform mat4 uShadowMatrix;
+uniform int uShadowsOn;
+uniform float uShadowTexel;       // one texel in the map's uv
+uniform float uShadowNormalOffset;  // world units along the normal, against acne on slopes
+
+float sunVisibility(vec3 p, vec3 n) {
+  if (uShadowsOn == 0) return 1.0;
+  vec4 s = uShadowMatrix * vec4(p + n * uShadowNormalOffset, 1.0);
+  vec3 c = s.xyz / s.w * 0.5 + 0.5;
+  if (c.z >= 1.0) return 1.0;
+  vec2 edge = abs(c.xy - 0.5) * 2.0;
+  float reach = max(edge.x, edge.y);
+  if (reach >= 1.0) return 1.0;
+  float lit = 0.0;
+  for (int y = -1; y <= 1; ++y) {
+    for (int x = -1; x <= 1; ++x) {
+      lit += texture(uShadowMap, vec3(c.xy + vec2(x, y) * uShadowTexel, c.z - 0.0008));
+    }
+  }
+  // Fade out towards the rim of the shadowed region instead of ending in a hard line.
+  return mix(lit / 9.0, 1.0, smoothstep(0.85, 1.0, reach));
+}
+#endif
+
 void main() {
   vec4 albedo = uColor * vColor * texture(uTexture, vUv);
   vec3 rgb = albedo.rgb;
@@ -99,7 +127,8 @@ void main() {
 #else
     vec3 diffuse;
     vec3 specular;
-    evaluateLights(vWorldPosition, normalize(vNormal), diffuse, specular);
+    vec3 n = normalize(vNormal);
+    evaluateLights(vWorldPosition, n, sunVisibility(vWorldPosition, n), diffuse, specular);
     rgb = albedo.rgb * diffuse + specular;
 #endif
   }
@@ -113,6 +142,18 @@ void main() {
   }
   fragColor = vec4(rgb, albedo.a);
 }
+)";
+
+// Depth only, for the sun's shadow map.
+inline constexpr const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uLightViewProjection;
+void main() { gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0); }
+)";
+
+inline constexpr const char* kShadowFragment = R"(
+void main() {}
 )";
 
 inline constexpr const char* kOverlayVertex = R"(

@@ -53,6 +53,11 @@ struct CameraPass {
   Fog fog;  // disabled when the quality level has no fog
   std::vector<DrawPacket> opaque;
   std::vector<DrawPacket> blended;  // back to front
+  // Sun shadows: casters drawn into a depth map seen through `shadowMatrix` (world to light clip space).
+  bool shadows = false;
+  glm::mat4 shadowMatrix{1.0f};
+  float shadowTexelWorld = 0.0f;  // one shadow-map texel in world units
+  std::vector<DrawPacket> shadowCasters;
 };
 
 class RenderDevice {

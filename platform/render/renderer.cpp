@@ -2,6 +2,8 @@
 
 #include "platform/render/render_device.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -299,8 +301,74 @@ void Renderer::renderCamera(const Camera& camera, const FrameScene& scene) {
                    [](const DrawPacket& a, const DrawPacket& b) { return a.viewDepth < b.viewDepth; });
   std::stable_sort(pass.blended.begin(), pass.blended.end(),
                    [](const DrawPacket& a, const DrawPacket& b) { return a.viewDepth > b.viewDepth; });
+  collectShadowCasters(camera, scene);
   stats_.drawCalls += device_->drawCamera(pass, quality_);
   stats_.cameras++;
+}
+
+void Renderer::collectShadowCasters(const Camera& camera, const FrameScene& scene) {
+  CameraPass& pass = scratch_->pass;
+  pass.shadowCasters.clear();
+  pass.shadows = quality_.shadowMapSize > 0 && scene.sun.enabled && scene.sun.intensity > 0.0f &&
+                 glm::length(scene.sun.direction) > 0.0f;
+  if (!pass.shadows) return;
+  // The part of the view that gets shadows: the frustum from the near plane to the shadow distance,
+  // wrapped in a sphere so the map does not change size as the camera turns.
+  const glm::vec2 screen(screenSize_);
+  const Rect vp = pixelViewport(camera, screen);
+  const float aspect = vp.height > 0.0f ? vp.width / vp.height : 1.0f;
+  const float tanHalf = std::tan(glm::radians(std::clamp(camera.fieldOfView, 0.01f, 179.0f)) * 0.5f);
+  const float nearClip = std::max(camera.nearClip, 1e-4f);
+  const float farClip = std::max(std::min(quality_.shadowDistance, camera.farClip), nearClip + 0.01f);
+  const glm::vec3 right = glm::normalize(glm::vec3(camera.world[0]));
+  const glm::vec3 up = glm::normalize(glm::vec3(camera.world[1]));
+  const glm::vec3 forward = glm::normalize(glm::vec3(camera.world[2]));
+  const float centreDistance = (nearClip + farClip) * 0.5f;
+  const glm::vec3 centre = pass.position + forward * centreDistance;
+  float radius = 0.0f;
+  for (float d : {nearClip, farClip}) {
+    const float h = d * tanHalf, w = h * aspect;
+    for (glm::vec2 corner : {glm::vec2(-w, -h), glm::vec2(w, -h), glm::vec2(w, h), glm::vec2(-w, h)}) {
+      glm::vec3 p = pass.position + forward * d + right * corner.x + up * corner.y;
+      radius = std::max(radius, glm::length(p - centre));
+    }
+  }
+  radius = std::ceil(radius);
+  const glm::vec3 toLight = -glm::normalize(scene.sun.direction);
+  const glm::vec3 lightUp = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  // Casters up to three radii towards the sun still throw shadows into the sphere.
+  const glm::mat4 lightView = glm::lookAt(centre + toLight * radius * 3.0f, centre, lightUp);
+  glm::mat4 lightProjection = glm::ortho(-radius, radius, -radius, radius, 0.0f, radius * 4.0f);
+  // Move the map in whole texels only, so shadow edges do not crawl while the camera moves.
+  const float halfSize = float(quality_.shadowMapSize) * 0.5f;
+  glm::vec4 origin = lightProjection * lightView * glm::vec4(0, 0, 0, 1);
+  glm::vec2 texels = glm::vec2(origin) * halfSize;
+  glm::vec2 offset = (glm::round(texels) - texels) / halfSize;
+  lightProjection[3][0] += offset.x;
+  lightProjection[3][1] += offset.y;
+  pass.shadowMatrix = lightProjection * lightView;
+  pass.shadowTexelWorld = 2.0f * radius / float(quality_.shadowMapSize);
+
+  const Frustum volume(pass.shadowMatrix);
+  const size_t level = size_t(quality_.level);
+  for (const DrawItem& item : scene.items) {
+    if (!item.enabled || !item.castsShadows || (item.layerMask & camera.cullingMask) == 0) continue;
+    const MeshRecord* mesh = findMesh(item.mesh);
+    if (!mesh) continue;
+    const Bounds& b = mesh->bounds[level];
+    glm::vec3 c = glm::vec3(item.world * glm::vec4(b.center(), 1.0f));
+    glm::mat3 axes(item.world);
+    glm::vec3 half = b.size() * 0.5f;
+    glm::vec3 extent = glm::abs(axes[0]) * half.x + glm::abs(axes[1]) * half.y + glm::abs(axes[2]) * half.z;
+    if (!volume.intersects(c, extent)) continue;
+    const auto& ranges = mesh->ranges[level];
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      const Material* material =
+          item.materials.empty() ? &kDefaultMaterial : &item.materials[std::min(i, item.materials.size() - 1)];
+      if (material->unlit || material->color.a < 0.999f) continue;
+      pass.shadowCasters.push_back(DrawPacket{&mesh->gpu[level], ranges[i], material, 0, item.world, 0.0f});
+    }
+  }
 }
 
 void Renderer::flushOverlay() {

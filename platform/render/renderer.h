@@ -113,6 +113,7 @@ class Renderer {
   const TextureRecord* findTexture(TextureId id) const;
   TextureRecord* findTexture(TextureId id);
   void renderCamera(const Camera& camera, const FrameScene& scene);
+  void collectShadowCasters(const Camera& camera, const FrameScene& scene);
 
   bool headless_;
   glm::ivec2 headlessSize_;

@@ -36,6 +36,16 @@ class RenderSmoke : public ::testing::Test {
     white = {Material{glm::vec4(0.95f, 0.95f, 0.95f, 1)}};
     blue = {Material{glm::vec4(0.15f, 0.3f, 0.9f, 1)}};
     glass = {Material{glm::vec4(1.0f, 1.0f, 0.2f, 0.5f)}};
+    items = {
+        item(PrimitiveShape::Plane, ground, glm::vec3(0, 0, 40), glm::vec3(10, 1, 10)),
+        item(PrimitiveShape::Box, red, glm::vec3(-2.5f, 1, 0), glm::vec3(2)),
+        item(PrimitiveShape::Sphere, white, glm::vec3(0.5f, 1, 0), glm::vec3(2)),
+        item(PrimitiveShape::Cylinder, blue, glm::vec3(3.5f, 1, 1)),
+        item(PrimitiveShape::Capsule, white, glm::vec3(6, 1, 3)),
+        item(PrimitiveShape::Box, red, glm::vec3(-2.5f, 1, 60), glm::vec3(2)),
+        item(PrimitiveShape::Box, glass, glm::vec3(0.5f, 1, -3), glm::vec3(1.2f)),
+    };
+    sun.direction = glm::vec3(0.3f, -1.0f, 0.8f);
   }
 
   DrawItem item(PrimitiveShape shape, const std::vector<Material>& materials, glm::vec3 at, glm::vec3 scale = glm::vec3(1)) {
@@ -50,19 +60,10 @@ class RenderSmoke : public ::testing::Test {
   Image frame(const std::vector<Camera>& cameras, bool withOverlay = false) {
     std::vector<WindowEvent> events;
     window->pollEvents(events);
-    std::vector<DrawItem> items{
-        item(PrimitiveShape::Plane, ground, glm::vec3(0, 0, 40), glm::vec3(10, 1, 10)),
-        item(PrimitiveShape::Box, red, glm::vec3(-2.5f, 1, 0), glm::vec3(2)),
-        item(PrimitiveShape::Sphere, white, glm::vec3(0.5f, 1, 0), glm::vec3(2)),
-        item(PrimitiveShape::Cylinder, blue, glm::vec3(3.5f, 1, 1)),
-        item(PrimitiveShape::Capsule, white, glm::vec3(6, 1, 3)),
-        item(PrimitiveShape::Box, red, glm::vec3(-2.5f, 1, 60), glm::vec3(2)),
-        item(PrimitiveShape::Box, glass, glm::vec3(0.5f, 1, -3), glm::vec3(1.2f)),
-    };
     FrameScene scene;
     scene.items = items;
     scene.cameras = cameras;
-    scene.sun.direction = glm::vec3(0.3f, -1.0f, 0.8f);
+    scene.sun = sun;
     PointLight lamp{glm::vec3(0.5f, 3.5f, -1.5f), glm::vec3(1.0f, 0.8f, 0.4f), 1.5f, 6.0f, true};
     scene.pointLights = std::span<const PointLight>(&lamp, 1);
     scene.fog = Fog{true, FogMode::Linear, glm::vec3(0.7f, 0.75f, 0.8f), 10.0f, 90.0f, 0.0f};
@@ -93,6 +94,8 @@ class RenderSmoke : public ::testing::Test {
   std::filesystem::path folder;
   Camera camera;
   std::vector<Material> ground, red, white, blue, glass;
+  std::vector<DrawItem> items;
+  DirectionalLight sun;
 };
 
 TEST_F(RenderSmoke, PrimitivesWithSunAndFog) {
@@ -143,6 +146,25 @@ TEST_F(RenderSmoke, QualityLevelsLookDifferent) {
   renderer->setQualityLevel(0);
   glm::vec3 farBox = pixelAt(levels[0], glm::vec3(-2.5f, 1.2f, 59.0f));
   EXPECT_GT(farBox.r - farBox.g, 0.3f);
+}
+
+TEST_F(RenderSmoke, SunShadowsFromLevelTwo) {
+  // A pole with the sun low from the left: its shadow runs along +x on the ground.
+  items = {item(PrimitiveShape::Plane, ground, glm::vec3(0, 0, 10), glm::vec3(4, 1, 4)),
+           item(PrimitiveShape::Box, red, glm::vec3(0, 2, 5), glm::vec3(0.5f, 4, 0.5f))};
+  sun.direction = glm::vec3(1.0f, -1.0f, 0.0f);
+  const glm::vec3 inShadow(2.0f, 0.0f, 5.0f), inSun(2.0f, 0.0f, 3.0f);
+  for (int q : {1, 2, 3}) {
+    renderer->setQualityLevel(q);
+    Image image = frame({camera});
+    save(image, "shadow" + std::to_string(q) + ".png");
+    const float ratio = pixelAt(image, inShadow).g / pixelAt(image, inSun).g;
+    if (q == 1) {
+      EXPECT_NEAR(ratio, 1.0f, 0.05f) << "no shadows at level 1";
+    } else {
+      EXPECT_LT(ratio, 0.7f) << "level " << q;
+    }
+  }
 }
 
 TEST_F(RenderSmoke, CamerasAndOverlay) {
