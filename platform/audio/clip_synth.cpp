@@ -100,11 +100,18 @@ double oscillator(const PartDefinition& p, double phase, double dt, double frequ
   switch (p.wave) {
     case Waveform::Sine: {
       if (p.harmonics.empty()) return std::sin(kTwoPi * phase);
+      // sin(nθ) = 2cos(θ)·sin((n-1)θ) − sin((n-2)θ): one sin and one cos for all partials.
+      const double theta = kTwoPi * phase;
+      const double twoCos = 2.0 * std::cos(theta);
+      double previous = 0.0;
+      double current = std::sin(theta);
       double sum = 0.0;
       for (std::size_t k = 0; k < p.harmonics.size(); ++k) {
-        const double n = static_cast<double>(k + 1);
-        if (n * frequency >= nyquist) break;
-        sum += p.harmonics[k] * std::sin(kTwoPi * wrap(n * phase));
+        if (static_cast<double>(k + 1) * frequency >= nyquist) break;
+        sum += p.harmonics[k] * current;
+        const double next = twoCos * current - previous;
+        previous = current;
+        current = next;
       }
       return sum;
     }
@@ -209,13 +216,13 @@ std::vector<double> renderSource(const PartDefinition& p, int instance, std::int
 void filter(const PartDefinition& p, std::vector<double>& signal, int rate, bool loopSpan) {
   if (!p.lowPass && !p.highPass) return;
   StateVariableFilter low, high;
+  const bool sweeps = (p.lowPass && !p.lowPass->constant()) || (p.highPass && !p.highPass->constant());
   const double last = static_cast<double>(std::max<std::size_t>(1, signal.size() - 1));
   auto pass = [&](bool keep) {
     for (std::size_t i = 0; i < signal.size(); ++i) {
       const double u = static_cast<double>(i) / last;
-      if (i == 0 || (p.lowPass && !p.lowPass->constant()) || (p.highPass && !p.highPass->constant())) {
-        tuneFilters(p, u, rate, low, high);
-      }
+      // A sweep moves too slowly to hear a retune every sample; every 16th saves most of the tan() calls.
+      if (i == 0 || (sweeps && i % 16 == 0)) tuneFilters(p, u, rate, low, high);
       double x = signal[i];
       if (p.highPass) x = high.step(x).high;
       if (p.lowPass) x = low.step(x).low;
