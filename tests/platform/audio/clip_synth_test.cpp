@@ -88,7 +88,7 @@ TEST(ClipSynth, GlideMovesFromItsStartToItsEnd) {
   EXPECT_GT(crossingRate(window(*down, 0.0, 0.1)), 5.0 * crossingRate(window(*down, 0.9, 1.0)));
 }
 
-TEST(ClipSynth, FiltersShapeTheSpectrum) {
+TEST(ClipSynth, FiltersKeepTheirBand) {
   const ClipPtr white = synth(R"({"duration": 1, "parts": [{"type": "noise"}]})");
   const ClipPtr low = synth(R"({"duration": 1, "parts": [{"type": "noise", "lowPass": 500}]})");
   const ClipPtr brown = synth(R"({"duration": 1, "parts": [{"type": "noise", "color": "brown"}]})");
