@@ -305,7 +305,7 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
           },
           [&](ServiceStats& m) { stats_ = m; },
           [&](RoomList& m) { roomList_ = std::move(m.rooms); },
-          [&](LobbyJoined&) {
+          [&](protocol::LobbyJoined&) {
             inLobby_ = true;
             if (state_ == ConnectionState::JoiningLobby) state_ = ConnectionState::JoinedLobby;
             push(LobbyJoined{});
@@ -401,7 +401,11 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
             ++pingsAnswered_;
           },
           [&](Refusal& m) { push(Refused{m.refused, m.code, m.viewId, std::move(m.text)}); },
-          [&](auto&) { ++droppedIncoming_; },
+          [&](auto& m) {
+            // Only messages a server never sends may fall through to here (the decoder refuses them).
+            static_assert(std::decay_t<decltype(m)>::kOrigin == Origin::Client, "a server message is unhandled");
+            ++droppedIncoming_;
+          },
       },
       message);
 }

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <spdlog/logger.h>
+
+#include "platform/net/room_connection.h"
+#include "server/server.h"
+
+namespace quelmo::testing {
+
+// A real room service on a loopback port and clients of it, all driven from the test's thread. Every
+// client's events are recorded in order as they come out of nextEvent().
+class RoomHarness {
+ public:
+  static constexpr const char* kAppId = "quelmo-test";
+  static constexpr const char* kGameVersion = "1.0";
+
+  // Settings tuned for tests: counts published every 20 ms. Tests change what they need before start.
+  static server::ServerSettings testSettings();
+
+  explicit RoomHarness(server::ServerSettings settings = testSettings());
+  ~RoomHarness();
+
+  server::Server& server() { return *server_; }
+  // Connects a new client (joining the lobby) and waits until it is in the lobby.
+  net::RoomConnection& addClient(const std::string& name, const std::string& gameVersion = kGameVersion);
+  // Connects without waiting.
+  net::RoomConnection& startClient(const std::string& name, const std::string& gameVersion = kGameVersion);
+
+  // Polls the server and every client, recording events, until `done` holds or about 5 s have passed.
+  bool runUntil(const std::function<bool()>& done);
+  // A few rounds, for traffic that should have arrived if it was going to.
+  void settle(int rounds = 30);
+
+  // Recorded events of a client; clear() forgets them.
+  std::vector<net::RoomEvent>& events(const net::RoomConnection& client);
+  void clearEvents();
+  template <class E>
+  std::vector<E> eventsOf(const net::RoomConnection& client) {
+    std::vector<E> out;
+    for (const auto& e : events(client)) {
+      if (const E* x = std::get_if<E>(&e)) out.push_back(*x);
+    }
+    return out;
+  }
+  template <class E>
+  bool received(const net::RoomConnection& client) {
+    return !eventsOf<E>(client).empty();
+  }
+
+  // Creates a room with the first client and joins the rest by name, waiting for all of it.
+  void fillRoom(const std::string& room, const std::vector<net::RoomConnection*>& clients, uint8_t maxPlayers = 8);
+
+  std::string serverLog() const { return log_.str(); }
+
+ private:
+  void round();
+
+  std::ostringstream log_;
+  std::shared_ptr<spdlog::logger> logger_;
+  std::unique_ptr<server::Server> server_;
+  struct Client {
+    std::unique_ptr<net::RoomConnection> connection;
+    std::vector<net::RoomEvent> events;
+  };
+  std::vector<Client> clients_;
+};
+
+// A short description of an event, for readable failure messages and order checks.
+std::string describe(const net::RoomEvent& event);
+std::vector<std::string> describeAll(const std::vector<net::RoomEvent>& events);
+
+}  // namespace quelmo::testing
