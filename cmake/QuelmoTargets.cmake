@@ -2,6 +2,10 @@
 # One static library per folder; our own code builds with -Wall -Wextra -Werror.
 function(quelmo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GCC" OR CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports -Wrestrict inside std::string at -O3 (a known false positive of that release).
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 function(quelmo_library name)

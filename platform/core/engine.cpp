@@ -610,6 +610,7 @@ void Engine::destroyNow(SceneObject& root) {
       scene_->unregisterHooks(*c);
       table_.remove(*c);
     }
+    ++o->componentsVersion_;
     o->destroyed_ = true;
     table_.remove(*o);
   }
@@ -626,9 +627,13 @@ void Engine::destroyComponentNow(Component& c) {
   c.destroyed_ = true;
   scene_->unregisterHooks(c);
   table_.remove(c);
+  ++o.componentsVersion_;
   if (c.wantsTransformChanges) --o.transformListeners_;
   auto& list = o.components_;
-  list.erase(std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; }));
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
+  // Freed only after the hook lists have dropped it.
+  scene_->graveyard_.push_back(std::move(*it));
+  list.erase(it);
 }
 
 void Engine::runDeferredDestroys() {
@@ -642,9 +647,10 @@ void Engine::runDeferredDestroys() {
     for (auto& ref : comps)
       if (Component* c = ref.get()) destroyComponentNow(*c);
   }
+  scene_->compactHookLists();
   auto& objs = scene_->objects_;
   objs.erase(std::remove_if(objs.begin(), objs.end(), [](auto& o) { return o->destroyed_; }), objs.end());
-  scene_->compactHookLists();
+  scene_->graveyard_.clear();
   flushDeadRoutines();
 }
 

@@ -99,25 +99,18 @@ void Scene::registerHooks(Component& c) {
   }
 }
 
-void Scene::unregisterHooks(Component& c) {
-  uint32_t mask = c.typeInfo().hookMask;
-  for (int h = 0; h < kHookCount; ++h) {
-    if (!(mask & (1u << h))) continue;
-    auto& list = hookLists_[h];
-    // Destroyed components are usually recent: search from the back.
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-      if (*it == &c) {
-        *it = nullptr;
-        hookListsDirty_ = true;
-        break;
-      }
-    }
-  }
+void Scene::unregisterHooks(Component&) {
+  // Destroyed components are dropped from the lists in one pass at the end of the frame's destroys,
+  // before they are freed (a search per component would make unloading large scenes quadratic).
+  hookListsDirty_ = true;
 }
 
 void Scene::compactHookLists() {
   if (!hookListsDirty_) return;
-  for (auto& list : hookLists_) list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+  for (auto& list : hookLists_) {
+    list.erase(std::remove_if(list.begin(), list.end(), [](Component* c) { return !c || c->destroyed_; }),
+               list.end());
+  }
   hookListsDirty_ = false;
 }
 

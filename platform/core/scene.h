@@ -100,6 +100,7 @@ class Scene {
   std::string name_;
   int buildIndex_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<std::unique_ptr<Component>> graveyard_;
   std::vector<SceneObject*> roots_;
   std::array<std::vector<Component*>, kHookCount> hookLists_;
   bool hookListsDirty_ = false;

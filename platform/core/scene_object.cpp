@@ -116,6 +116,7 @@ Component* SceneObject::addComponent(const TypeInfo& type) {
   ref.engine_ = &engine();
   ref.type_ = &type;
   components_.push_back(std::move(c));
+  ++componentsVersion_;
   if (ref.wantsTransformChanges) ++transformListeners_;
   engine().componentAdded(ref);
   return &ref;
@@ -131,18 +132,33 @@ void SceneObject::transformChanged(bool notify) {
 }
 
 int SceneObject::deliver(Symbol op, const Value& arg) {
-  int received = 0;
   if (op.empty()) return 0;
-  // Index loop: a receiver may add components to this object.
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
-    if (c->destroyed_) continue;
-    if (const OpInfo* info = c->typeInfo().findOp(op)) {
-      ++received;
-      info->call(*c, arg);
+  if (receiversFor_ != op || receiversVersion_ != componentsVersion_) {
+    receivers_.clear();
+    for (auto& c : components_) {
+      if (c->destroyed_) continue;
+      if (const OpInfo* info = c->typeInfo().findOp(op)) receivers_.push_back({c.get(), info});
     }
+    receiversFor_ = op;
+    receiversVersion_ = componentsVersion_;
   }
-  return received;
+  const size_t n = receivers_.size();
+  if (n == 0) return 0;
+  if (n == 1) {
+    receivers_[0].op->call(*receivers_[0].component, arg);
+    return 1;
+  }
+  // A receiver may add components (the list is rebuilt then): walk by index over what was found,
+  // until the components change; then fall back to a copy.
+  const uint64_t version = componentsVersion_;
+  size_t i = 0;
+  for (; i < n && componentsVersion_ == version; ++i) receivers_[i].op->call(*receivers_[i].component, arg);
+  if (i == n) return static_cast<int>(n);
+  // The components changed under us; the cached list was kept (rebuilt only on the next message).
+  std::vector<Receiver_> rest(receivers_.begin() + static_cast<std::ptrdiff_t>(i), receivers_.end());
+  for (auto& r : rest)
+    if (!r.component->destroyed_) r.op->call(*r.component, arg);
+  return static_cast<int>(n);
 }
 
 namespace {

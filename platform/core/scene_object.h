@@ -141,6 +141,15 @@ class SceneObject : public Object {
   std::vector<std::unique_ptr<Component>> components_;
   Transform transform_;
   int transformListeners_ = 0;
+  // Receivers of the last message name, rebuilt when the name or the components change.
+  struct Receiver_ {
+    Component* component;
+    const struct OpInfo* op;
+  };
+  std::vector<Receiver_> receivers_;
+  Symbol receiversFor_;
+  uint64_t receiversVersion_ = ~0ull;
+  uint64_t componentsVersion_ = 0;
 };
 
 template <class T>

@@ -23,6 +23,7 @@ class Symbol {
   static uint32_t count();
 
   friend bool operator==(Symbol a, Symbol b) { return a.id_ == b.id_; }
+  friend bool operator!=(Symbol a, Symbol b) { return a.id_ != b.id_; }
   friend bool operator<(Symbol a, Symbol b) { return a.id_ < b.id_; }
 
  private:

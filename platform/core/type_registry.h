@@ -128,6 +128,22 @@ class TypeBuilder {
     return *this;
   }
 
+  // The fast form: the member is a template argument, so the call compiles to a direct (or one
+  // virtual) call.  t.op<&Door::Open>("Open");
+  template <auto Fn>
+  TypeBuilder& op(const std::string& name) {
+    using F = decltype(Fn);
+    if constexpr (std::is_same_v<F, void (C::*)()>) {
+      OpInfo o;
+      o.name = Symbol(name);
+      o.thunk = [](Component& c, const Value&, const OpInfo&) { (static_cast<C&>(c).*Fn)(); };
+      addOp(o);
+    } else {
+      op(name, Fn);
+    }
+    return *this;
+  }
+
   TypeBuilder& op(const std::string& name, void (C::*fn)()) {
     OpInfo o;
     o.name = Symbol(name);
