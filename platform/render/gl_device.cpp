@@ -108,19 +108,19 @@ class GlDevice final : public RenderDevice {
       return false;
     }
     const std::string header = "#version 330 core\n#define MAX_POINT_LIGHTS " + std::to_string(shaders::kMaxPointLights) + "\n";
-    pixelLit_.id = buildProgram(header + shaders::kLighting, shaders::kSceneVertex, shaders::kSceneFragment, error);
-    if (!pixelLit_.id) return false;
-    const std::string vertexHeader = header + "#define VERTEX_LIGHTING\n";
-    vertexLit_.id = buildProgram(vertexHeader + shaders::kLighting, shaders::kSceneVertex, shaders::kSceneFragment, error);
-    if (!vertexLit_.id) return false;
+    const char* variants[] = {"#define SUN_PER_VERTEX\n#define POINTS_PER_VERTEX\n", "#define POINTS_PER_VERTEX\n", ""};
+    for (size_t i = 0; i < scene_.size(); ++i) {
+      scene_[i].id = buildProgram(header + variants[i] + shaders::kLighting, shaders::kSceneVertex,
+                                  shaders::kSceneFragment, error);
+      if (!scene_[i].id) return false;
+      scene_[i].locate();
+    }
     overlay_ = buildProgram(header, shaders::kOverlayVertex, shaders::kOverlayFragment, error);
     if (!overlay_) return false;
     shadowProgram_ = buildProgram(header, shaders::kShadowVertex, shaders::kShadowFragment, error);
     if (!shadowProgram_) return false;
     shadowModel_ = glGetUniformLocation(shadowProgram_, "uModel");
     shadowLightViewProjection_ = glGetUniformLocation(shadowProgram_, "uLightViewProjection");
-    pixelLit_.locate();
-    vertexLit_.locate();
     overlayScreen_ = glGetUniformLocation(overlay_, "uScreenSize");
     overlayTexture_ = glGetUniformLocation(overlay_, "uTexture");
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
@@ -146,8 +146,7 @@ class GlDevice final : public RenderDevice {
     glDeleteProgram(shadowProgram_);
     glDeleteBuffers(1, &overlayVbo_);
     glDeleteVertexArrays(1, &overlayVao_);
-    glDeleteProgram(pixelLit_.id);
-    glDeleteProgram(vertexLit_.id);
+    for (const SceneProgram& program : scene_) glDeleteProgram(program.id);
     glDeleteProgram(overlay_);
   }
 
@@ -231,7 +230,8 @@ class GlDevice final : public RenderDevice {
 
   int drawCamera(const CameraPass& pass, const QualitySettings& quality) override {
     int calls = 0;
-    const bool shadows = pass.shadows && quality.perPixelLighting && ensureShadowMap(quality.shadowMapSize);
+    const bool shadows =
+        pass.shadows && quality.lighting != LightingDetail::PerVertex && ensureShadowMap(quality.shadowMapSize);
     if (shadows) calls += drawShadowMap(pass);
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
     const GLint x = GLint(pass.viewport.x), y = GLint(pass.viewport.y);
@@ -252,7 +252,7 @@ class GlDevice final : public RenderDevice {
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
-    const SceneProgram& p = quality.perPixelLighting ? pixelLit_ : vertexLit_;
+    const SceneProgram& p = scene_[size_t(quality.lighting)];
     glUseProgram(p.id);
     const glm::mat4 viewProjection = pass.projection * pass.view;
     glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -473,7 +473,7 @@ class GlDevice final : public RenderDevice {
     targetFbo_ = targetColor_ = targetDepth_ = 0;
   }
 
-  SceneProgram pixelLit_, vertexLit_;
+  std::array<SceneProgram, 3> scene_;  // by LightingDetail
   GLuint shadowProgram_ = 0;
   GLint shadowModel_ = -1, shadowLightViewProjection_ = -1;
   GLuint shadowFbo_ = 0, shadowTexture_ = 0;

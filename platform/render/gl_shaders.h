@@ -18,16 +18,18 @@ uniform float uPointRange[MAX_POINT_LIGHTS];
 uniform float uSpecular;     // highlight strength; 0 turns highlights off
 uniform vec3 uCameraPosition;
 
-// `sunVisibility`: 1 in full sun, 0 in the sun's shadow.
-void evaluateLights(vec3 p, vec3 n, float sunVisibility, out vec3 diffuse, out vec3 specular) {
-  vec3 v = normalize(uCameraPosition - p);
-  diffuse = uAmbient;
-  specular = vec3(0.0);
-  float nl = max(dot(n, uSunDirection), 0.0) * sunVisibility;
+// `visibility`: 1 in full sun, 0 in the sun's shadow.
+void addSun(vec3 p, vec3 n, float visibility, inout vec3 diffuse, inout vec3 specular) {
+  float nl = max(dot(n, uSunDirection), 0.0) * visibility;
   diffuse += uSunColor * nl;
   if (uSpecular > 0.0 && nl > 0.0) {
-    specular += uSunColor * pow(max(dot(n, normalize(uSunDirection + v)), 0.0), 48.0) * uSpecular;
+    vec3 v = normalize(uCameraPosition - p);
+    specular += uSunColor * pow(max(dot(n, normalize(uSunDirection + v)), 0.0), 48.0) * uSpecular * visibility;
   }
+}
+
+void addPointLights(vec3 p, vec3 n, inout vec3 diffuse, inout vec3 specular) {
+  vec3 v = normalize(uCameraPosition - p);
   for (int i = 0; i < uPointCount; ++i) {
     vec3 d = uPointPosition[i] - p;
     float dist = length(d);
@@ -45,6 +47,8 @@ void evaluateLights(vec3 p, vec3 n, float sunVisibility, out vec3 diffuse, out v
 }
 )";
 
+// Variants (defined before this source): SUN_PER_VERTEX and POINTS_PER_VERTEX move that part of the
+// lighting to the vertex stage.
 inline constexpr const char* kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -58,18 +62,21 @@ out vec3 vWorldPosition;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
-#ifdef VERTEX_LIGHTING
-out vec3 vDiffuse;
+out vec3 vDiffuse;   // what the vertex stage lit: ambient plus the per-vertex lights
 out vec3 vSpecular;
-#endif
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
   vWorldPosition = world.xyz;
   vNormal = normalize(uNormalMatrix * aNormal);
   vUv = aUv * uTextureTransform.xy + uTextureTransform.zw;
   vColor = aColor;
-#ifdef VERTEX_LIGHTING
-  evaluateLights(world.xyz, vNormal, 1.0, vDiffuse, vSpecular);
+  vDiffuse = uAmbient;
+  vSpecular = vec3(0.0);
+#ifdef SUN_PER_VERTEX
+  addSun(world.xyz, vNormal, 1.0, vDiffuse, vSpecular);
+#endif
+#ifdef POINTS_PER_VERTEX
+  addPointLights(world.xyz, vNormal, vDiffuse, vSpecular);
 #endif
   gl_Position = uViewProjection * world;
 }
@@ -80,10 +87,8 @@ in vec3 vWorldPosition;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-#ifdef VERTEX_LIGHTING
 in vec3 vDiffuse;
 in vec3 vSpecular;
-#endif
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform int uUnlit;
@@ -92,7 +97,7 @@ uniform vec3 uFogColor;
 uniform vec3 uFogParams;  // start, end, density
 out vec4 fragColor;
 
-#ifndef VERTEX_LIGHTING
+#ifndef SUN_PER_VERTEX
 uniform sampler2DShadow uShadowMap;
 uniform mat4 uShadowMatrix;
 uniform int uShadowsOn;
@@ -107,14 +112,14 @@ float sunVisibility(vec3 p, vec3 n) {
   vec2 edge = abs(c.xy - 0.5) * 2.0;
   float reach = max(edge.x, edge.y);
   if (reach >= 1.0) return 1.0;
-  float lit = 0.0;
-  for (int y = -1; y <= 1; ++y) {
-    for (int x = -1; x <= 1; ++x) {
-      lit += texture(uShadowMap, vec3(c.xy + vec2(x, y) * uShadowTexel, c.z - 0.0008));
-    }
-  }
+  // Four filtered comparisons half a texel apart soften the edge over about three texels.
+  float ref = c.z - 0.0008;
+  float lit = texture(uShadowMap, vec3(c.xy + vec2(-0.5, -0.5) * uShadowTexel, ref)) +
+              texture(uShadowMap, vec3(c.xy + vec2(0.5, -0.5) * uShadowTexel, ref)) +
+              texture(uShadowMap, vec3(c.xy + vec2(-0.5, 0.5) * uShadowTexel, ref)) +
+              texture(uShadowMap, vec3(c.xy + vec2(0.5, 0.5) * uShadowTexel, ref));
   // Fade out towards the rim of the shadowed region instead of ending in a hard line.
-  return mix(lit / 9.0, 1.0, smoothstep(0.85, 1.0, reach));
+  return mix(lit * 0.25, 1.0, smoothstep(0.85, 1.0, reach));
 }
 #endif
 
@@ -122,15 +127,16 @@ void main() {
   vec4 albedo = uColor * vColor * texture(uTexture, vUv);
   vec3 rgb = albedo.rgb;
   if (uUnlit == 0) {
-#ifdef VERTEX_LIGHTING
-    rgb = albedo.rgb * vDiffuse + vSpecular;
-#else
-    vec3 diffuse;
-    vec3 specular;
+    vec3 diffuse = vDiffuse;
+    vec3 specular = vSpecular;
     vec3 n = normalize(vNormal);
-    evaluateLights(vWorldPosition, n, sunVisibility(vWorldPosition, n), diffuse, specular);
-    rgb = albedo.rgb * diffuse + specular;
+#ifndef SUN_PER_VERTEX
+    addSun(vWorldPosition, n, sunVisibility(vWorldPosition, n), diffuse, specular);
 #endif
+#ifndef POINTS_PER_VERTEX
+    addPointLights(vWorldPosition, n, diffuse, specular);
+#endif
+    rgb = albedo.rgb * diffuse + specular;
   }
   if (uFogMode != 0) {
     float dist = length(vWorldPosition - uCameraPosition);
