@@ -10,11 +10,14 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <time.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,7 +29,17 @@ using quelmo::physics::ColliderDesc;
 using quelmo::physics::PhysicsWorld;
 using quelmo::physics::Pose;
 using quelmo::physics::SphereShape;
-using Clock = std::chrono::steady_clock;
+// Thread CPU time: on a shared machine, time spent preempted would otherwise land on whichever side
+// happened to run then.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(static_cast<long long>(t.tv_sec) * 1000000000ll + t.tv_nsec));
+  }
+};
 
 constexpr int kBoxes = 1000;
 constexpr int kProjectiles = 50;
@@ -185,9 +198,33 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+// Usage: bench_physics [--rounds N] [--only ours|bare]
+// --only runs one side (no ratio), for counting each side's instructions under callgrind.
+int main(int argc, char** argv) {
+  int rounds = kRounds;
+  std::string only;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string flag = argv[i];
+    if (flag == "--rounds") {
+      rounds = std::max(1, std::atoi(argv[i + 1]));
+    } else if (flag == "--only") {
+      only = argv[i + 1];
+    } else {
+      std::fprintf(stderr, "bench_physics: unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if (only == "ours" || only == "bare") {
+    double t = only == "ours" ? runOurs() : runBare();
+    std::printf("%s: %.3f ms/step\n", only.c_str(), t);
+    return 0;
+  }
+  if (!only.empty()) {
+    std::fprintf(stderr, "bench_physics: --only takes ours or bare, not %s\n", only.c_str());
+    return 2;
+  }
   std::vector<double> ours, bare;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     // Alternate which side goes first so drift in machine speed favours neither.
     if (round % 2 == 0) {
       bare.push_back(runBare());
@@ -199,8 +236,8 @@ int main() {
     std::printf("round %d: ours %.3f ms/step, bare %.3f ms/step\n", round, ours.back(), bare.back());
   }
   double o = median(ours), b = median(bare);
-  std::printf("scenario: %d boxes + %d swept projectiles, %d steps of %.2f s, %d rounds\n", kBoxes,
-              kProjectiles, kSteps, PhysicsWorld::kStep, kRounds);
+  std::printf("scenario: %d boxes + %d swept projectiles, %d steps of %.2f s, %d rounds, thread CPU time\n",
+              kBoxes, kProjectiles, kSteps, PhysicsWorld::kStep, rounds);
   std::printf("ours: %.3f ms/step (median)\n", o);
   std::printf("bare bullet: %.3f ms/step (median)\n", b);
   std::printf("ray casts: %.0f per second (200-object scene)\n", raysPerSecond());
