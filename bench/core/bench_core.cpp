@@ -8,22 +8,39 @@
 
 #include "platform/core/engine.h"
 
-namespace {
+namespace benchcore {
 
 using namespace quelmo;
 
-class Empty : public Behaviour {
- public:
-  static constexpr const char* kTypeName = "Empty";
-  void onFrame() override {}
-};
-
+// Outside an anonymous namespace and with a subclass, so the compiler cannot prove the dynamic type of
+// a Pinged* and must make real virtual calls.
 class Pinged : public Behaviour {
  public:
   static constexpr const char* kTypeName = "Pinged";
   static void reflect(TypeBuilder<Pinged>& t) { t.op<&Pinged::Ping>("Ping"); }
   virtual void Ping() { ++count; }
   int count = 0;
+};
+
+class PingedTwice : public Pinged {
+ public:
+  static constexpr const char* kTypeName = "PingedTwice";
+  static void reflect(TypeBuilder<PingedTwice>& t) { t.op<&PingedTwice::Ping>("Ping"); }
+  void Ping() override { count += 2; }
+};
+
+}  // namespace benchcore
+
+namespace {
+
+using namespace quelmo;
+using benchcore::Pinged;
+using benchcore::PingedTwice;
+
+class Empty : public Behaviour {
+ public:
+  static constexpr const char* kTypeName = "Empty";
+  void onFrame() override {}
 };
 
 EngineConfig quietConfig() {
@@ -50,6 +67,8 @@ struct MessageFixture {
   MessageFixture() {
     object = &engine.createObject("target");
     for (auto*& b : behaviours) b = object->addComponent<Pinged>();
+    // A second class with the operation keeps the calls honestly virtual.
+    engine.createObject("other").addComponent<PingedTwice>()->Ping();
   }
 };
 

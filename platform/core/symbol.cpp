@@ -78,7 +78,7 @@ Symbol Symbol::find(std::string_view name) {
     size_t size = 0;
     uint32_t id = 0;
   };
-  static thread_local CacheEntry cache[64];
+  static CacheEntry cache[64];
   CacheEntry& e = cache[(reinterpret_cast<uintptr_t>(name.data()) >> 3 ^ name.size()) & 63];
   Symbol s;
   if (e.data == name.data() && e.size == name.size() && e.id != 0) {

@@ -1,6 +1,8 @@
 #pragma once
 
 // Interned names. Operation and message names are interned once; dispatch compares small integers.
+// The table is shared by all engines of the process and, like everything of the engine, is used from
+// the main thread only.
 
 #include <cstdint>
 #include <string>
