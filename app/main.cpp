@@ -1,6 +1,8 @@
 // quelmo: the game, windowed or headless.
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -13,6 +15,7 @@
 #include "app/watch.h"
 #include "platform/input/input.h"
 #include "platform/scene/content_scenes.h"
+#include "platform/audio/clip_definition.h"
 #include "platform/scene/json_file.h"
 
 namespace {
@@ -20,9 +23,28 @@ namespace {
 using namespace quelmo;
 using namespace quelmo::app;
 
+// Sound definitions (content/resources/sounds/**.json) are checked by the audio layer's own parser.
+void checkSounds(const std::filesystem::path& dir, ContentProblems& problems) {
+  std::error_code ec;
+  auto sounds = dir / "resources" / "sounds";
+  if (!std::filesystem::is_directory(sounds, ec)) return;
+  std::vector<std::filesystem::path> files;
+  for (auto& e : std::filesystem::recursive_directory_iterator(sounds, ec))
+    if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto result = audio::parseClipDefinitionText(text, f.stem().string());
+    std::string rel = std::filesystem::relative(f, dir).generic_string();
+    for (const auto& e : result.errors) problems.push_back({rel, "", "", e});
+  }
+}
+
 int checkContentCommand(const Options& o) {
   std::string dir = o.content.empty() ? defaultContentDir() : o.content;
   auto problems = checkContent(makeRegistry(), dir);
+  checkSounds(dir, problems);
   for (const auto& p : problems) std::printf("%s\n", p.text().c_str());
   if (!problems.empty()) {
     std::printf("content check: %zu problem%s in %s\n", problems.size(), problems.size() == 1 ? "" : "s",

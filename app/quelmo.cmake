@@ -3,6 +3,6 @@ quelmo_library(quelmo_app SOURCES game.cpp options.cpp registry.cpp script.cpp w
 target_compile_definitions(quelmo_app PRIVATE QUELMO_SOURCE_CONTENT="${CMAKE_SOURCE_DIR}/content")
 
 add_executable(quelmo main.cpp)
-target_link_libraries(quelmo PRIVATE quelmo_app)
+target_link_libraries(quelmo PRIVATE quelmo_app quelmo_audio)
 quelmo_warnings(quelmo)
 set_target_properties(quelmo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
