@@ -84,11 +84,12 @@ void Window::setFullscreen(bool on) {
 void Window::setFrameRateCap(int framesPerSecond) {
   frameRateCap_ = std::max(framesPerSecond, 0);
   if (frameRateCap_ > 0) {
-    vsync_ = SDL_GL_SetSwapInterval(0) != 0;  // stays on only where the driver refuses
-  } else {
-    // Adaptive vsync where offered, plain vsync otherwise.
-    vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    SDL_GL_SetSwapInterval(0);
+  } else if (SDL_GL_SetSwapInterval(-1) != 0) {  // adaptive where offered, plain vsync otherwise
+    SDL_GL_SetSwapInterval(1);
   }
+  // What the driver actually does (a display without swap control never waits).
+  vsync_ = SDL_GL_GetSwapInterval() != 0;
 }
 
 void Window::setTitle(std::string_view title) { SDL_SetWindowTitle(window_, std::string(title).c_str()); }

@@ -4,6 +4,7 @@
 #include "platform/render/window.h"
 #include "tests/support/test_paths.h"
 
+#include <SDL.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
@@ -165,6 +166,46 @@ TEST_F(RenderSmoke, SunShadowsFromLevelTwo) {
       EXPECT_LT(ratio, 0.7f) << "level " << q;
     }
   }
+}
+
+TEST_F(RenderSmoke, WindowEventsInPlainForm) {
+  EXPECT_EQ(window->frameRateCap(), 30);
+  EXPECT_FALSE(window->vsync()) << "a frame-rate cap turns vsync off";
+  EXPECT_EQ(keyName(SDLK_LSHIFT), "left shift");
+  EXPECT_EQ(keyName(SDLK_c), "c");
+
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.windowID = SDL_GetWindowID(window->sdlWindow());
+  key.key.keysym.sym = SDLK_c;
+  key.key.keysym.scancode = SDL_SCANCODE_C;
+  key.key.repeat = 1;
+  SDL_PushEvent(&key);
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 7;
+  finger.tfinger.x = 0.5f;
+  finger.tfinger.y = 0.25f;
+  finger.tfinger.pressure = 1.0f;
+  SDL_PushEvent(&finger);
+  std::vector<WindowEvent> events;
+  window->pollEvents(events);
+  std::vector<WindowEvent> mine;
+  for (const WindowEvent& e : events) {
+    if (e.kind == WindowEventKind::KeyDown || e.kind == WindowEventKind::TouchDown) mine.push_back(e);
+  }
+  ASSERT_EQ(mine.size(), 2u);
+  EXPECT_EQ(mine[0].key, SDLK_c);
+  EXPECT_EQ(mine[0].scancode, SDL_SCANCODE_C);
+  EXPECT_TRUE(mine[0].repeat);
+  EXPECT_EQ(mine[1].fingerId, 7);
+  const glm::vec2 drawable(window->drawableSize());
+  EXPECT_EQ(mine[1].position, glm::vec2(0.5f, 0.25f) * drawable) << "pixels from the top left";
+
+  window->setFullscreen(true);
+  EXPECT_TRUE(window->fullscreen());
+  window->toggleFullscreen();
+  EXPECT_FALSE(window->fullscreen());
 }
 
 TEST_F(RenderSmoke, CamerasAndOverlay) {
