@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net/room_connection.h"
+
+namespace quelmo::loadtest {
+
+int64_t steadyMicros();
+
+// What every bot of one run shares. Written by the main thread (phases) and by the bots (send times).
+struct LoadRun {
+  int rooms = 0;
+  int players = 0;
+  int seconds = 0;
+  int maxCalls = 0;  // per bot: seconds plus a margin
+  std::string host;
+  uint16_t port = 0;
+  std::unique_ptr<std::atomic<bool>[]> roomCreated;
+  std::unique_ptr<std::atomic<int64_t>[]> sendTimes;  // [bot * maxCalls + seq], steady microseconds
+  std::atomic<int> ready{0};
+  std::atomic<int64_t> measureStart{0};  // 0 until every bot is ready
+  std::atomic<bool> sendingOver{false};
+  std::atomic<bool> stop{false};
+};
+
+// One player: joins its room (its first bot creates it), owns one object, streams its state 10 times a
+// second and sends one reliable call a second to the others, which record what they receive.
+class LoadBot {
+ public:
+  LoadBot(int id, LoadRun& run);
+  protocol::Status connect();
+  // Polls, reacts, sends what is due. Latencies of received calls (microseconds) go to `latencies`.
+  void step(int64_t now, std::vector<int64_t>& latencies);
+
+  int callsSent() const { return callsSent_; }
+  int64_t uniqueReceived() const { return unique_; }
+  int64_t duplicates() const { return duplicates_; }
+  bool failed() const { return failed_; }
+
+ private:
+  int id_;
+  int room_;
+  int index_;
+  LoadRun& run_;
+  net::RoomConnection connection_;
+  bool requested_ = false;
+  bool ready_ = false;
+  bool failed_ = false;
+  uint32_t view_ = 0;
+  int othersSeen_ = 0;
+  int callsSent_ = 0;
+  int64_t unique_ = 0;
+  int64_t duplicates_ = 0;
+  std::vector<uint8_t> seen_;  // [sender index * maxCalls + seq]: times received
+};
+
+}  // namespace quelmo::loadtest
