@@ -144,7 +144,7 @@ class PhysicsWorld {
   struct Impl;
 
  private:
-  friend class CharacterController;
+  friend class CharacterMotor;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/physics/character_controller.h"
+#include "platform/physics/character_motor.h"
 #include "tests/platform/physics/physics_test_util.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ class CharacterTest : public ::testing::Test {
   CharacterTest() { floor = addFloor(world); }
 
   // A frame of walking as a game would do it: the walk, then a constant fall of 9.81 units per second.
-  void walk(CharacterController& c, glm::vec3 velocity, int frames) {
+  void walk(CharacterMotor& c, glm::vec3 velocity, int frames) {
     for (int i = 0; i < frames; ++i) {
       c.move(velocity * kDt);
       c.move(glm::vec3(0, -9.81f * kDt, 0));
@@ -46,7 +46,7 @@ class CharacterTest : public ::testing::Test {
 };
 
 TEST_F(CharacterTest, FallsUntilItLandsThenIsGrounded) {
-  CharacterController c(world, CharacterSettings{}, {0, 3, 0});
+  CharacterMotor c(world, CharacterSettings{}, {0, 3, 0});
   EXPECT_FALSE(c.grounded());
   c.move({0, -9.81f * kDt, 0});
   EXPECT_FALSE(c.grounded());
@@ -68,8 +68,8 @@ TEST_F(CharacterTest, ClimbsAStepBelowTheStepOffsetOnly) {
   addBlock({5.5f, 0.3f, 10}, {3, 0.3f, 5});     // 0.6 high, from x = 2.5 (z 5..15)
   CharacterSettings s;
   s.stepOffset = 0.35f;
-  CharacterController low(world, s, {0, 0.05f, 0});
-  CharacterController high(world, s, {0, 0.05f, 10});
+  CharacterMotor low(world, s, {0, 0.05f, 0});
+  CharacterMotor high(world, s, {0, 0.05f, 10});
   walk(low, {2, 0, 0}, 5);
   walk(high, {2, 0, 0}, 5);
   walk(low, {2, 0, 0}, 95);  // 4 units in all
@@ -84,7 +84,7 @@ TEST_F(CharacterTest, ClimbsAStepBelowTheStepOffsetOnly) {
 
 TEST_F(CharacterTest, SlidesAlongAWall) {
   addBlock({0, 2, 3}, {20, 2, 0.5f});  // wall face at z = 2.5
-  CharacterController c(world, CharacterSettings{}, {0, 0.05f, 0});
+  CharacterMotor c(world, CharacterSettings{}, {0, 0.05f, 0});
   walk(c, {0, 0, 1}, 5);
   walk(c, glm::normalize(glm::vec3(1, 0, 1)) * 3.0f, 100);
   EXPECT_NEAR(c.position().z, 2.0f, 0.05f);  // radius 0.5 off the face
@@ -98,7 +98,7 @@ TEST_F(CharacterTest, WalksUpGentleSlopesButNotSteepOnes) {
   CharacterSettings s;
   s.slopeLimit = 45.0f;
   addRamp(30.0f);
-  CharacterController gentle(world, s, {0, 0.05f, 0});
+  CharacterMotor gentle(world, s, {0, 0.05f, 0});
   walk(gentle, {2, 0, 0}, 150);  // 6 units along x
   EXPECT_GT(gentle.position().y, 1.5f);
   EXPECT_TRUE(gentle.grounded());
@@ -108,7 +108,7 @@ TEST_F(CharacterTest, SteepSlopeStopsTheCharacter) {
   CharacterSettings s;
   s.slopeLimit = 45.0f;
   addRamp(60.0f);
-  CharacterController steep(world, s, {0, 0.05f, 0});
+  CharacterMotor steep(world, s, {0, 0.05f, 0});
   walk(steep, {2, 0, 0}, 150);
   EXPECT_LT(steep.position().y, 0.4f);
   EXPECT_LT(steep.position().x, 2.5f);
@@ -116,14 +116,14 @@ TEST_F(CharacterTest, SteepSlopeStopsTheCharacter) {
 
 TEST_F(CharacterTest, CeilingSetsTheFlagAbove) {
   addBlock({0, 3.5f, 0}, {5, 0.5f, 5});  // underside at y = 3
-  CharacterController c(world, CharacterSettings{}, {0, 0.05f, 0});
+  CharacterMotor c(world, CharacterSettings{}, {0, 0.05f, 0});
   CollisionFlags f = c.move({0, 2, 0});
   EXPECT_TRUE(f.above);
   EXPECT_NEAR(c.position().y, 1.0f, 0.05f);  // head (top at 2 above the feet) stopped under it
 }
 
 TEST_F(CharacterTest, CollisionSwitchedOffHidesTheCapsuleButKeepsItsMovesSolid) {
-  CharacterController c(world, CharacterSettings{}, {0, 0.05f, 0});
+  CharacterMotor c(world, CharacterSettings{}, {0, 0.05f, 0});
   auto seen = world.raycast({0, 10, 0}, {0, -1, 0});
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->body, c.body());
@@ -143,10 +143,10 @@ TEST_F(CharacterTest, CollisionSwitchedOffHidesTheCapsuleButKeepsItsMovesSolid) 
 TEST_F(CharacterTest, BadSettingsAreRefused) {
   CharacterSettings s;
   s.height = 0.5f;
-  EXPECT_THROW(CharacterController(world, s, {0, 0, 0}), PhysicsError);
+  EXPECT_THROW(CharacterMotor(world, s, {0, 0, 0}), PhysicsError);
   s = CharacterSettings{};
   s.slopeLimit = 120.0f;
-  EXPECT_THROW(CharacterController(world, s, {0, 0, 0}), PhysicsError);
+  EXPECT_THROW(CharacterMotor(world, s, {0, 0, 0}), PhysicsError);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/physics/character_controller.h"
+#include "platform/physics/character_motor.h"
 
 #include "platform/physics/world_impl.h"
 
@@ -75,7 +75,7 @@ void requirePositive(float v, const char* field) {
 
 }  // namespace
 
-CharacterController::CharacterController(PhysicsWorld& world, const CharacterSettings& settings,
+CharacterMotor::CharacterMotor(PhysicsWorld& world, const CharacterSettings& settings,
                                          glm::vec3 position)
     : world_(world), settings_(settings), position_(position) {
   requirePositive(settings.radius, "radius");
@@ -109,25 +109,25 @@ CharacterController::CharacterController(PhysicsWorld& world, const CharacterSet
   collider_ = world_.addCollider(body_, capsule);
 }
 
-CharacterController::~CharacterController() {
+CharacterMotor::~CharacterMotor() {
   world_.destroyBody(body_);
 }
 
-void CharacterController::setPosition(glm::vec3 position) {
+void CharacterMotor::setPosition(glm::vec3 position) {
   position_ = position;
   world_.teleport(body_, Pose{position, glm::quat(1, 0, 0, 0)});
 }
 
-void CharacterController::setDetectCollisions(bool on) {
+void CharacterMotor::setDetectCollisions(bool on) {
   detectCollisions_ = on;
   world_.setEnabled(body_, on);
 }
 
-bool CharacterController::walkable(glm::vec3 normal) const {
+bool CharacterMotor::walkable(glm::vec3 normal) const {
   return normal.y >= minWalkableNormalY_;
 }
 
-glm::vec3 CharacterController::recover(glm::vec3 center) {
+glm::vec3 CharacterMotor::recover(glm::vec3 center) {
   PhysicsWorld::Impl& w = *world_.impl_;
   BodyRecord* b = w.body(body_);
   if (!b) return center;
@@ -146,7 +146,7 @@ glm::vec3 CharacterController::recover(glm::vec3 center) {
 
 // Resting on an edge gives a slanted contact normal although the surface beyond the edge may be flat: the
 // ledge of a step. Probe the surface just past the contact point, away from the capsule's axis.
-bool CharacterController::stepEdge(glm::vec3 contact, glm::vec3 center) const {
+bool CharacterMotor::stepEdge(glm::vec3 contact, glm::vec3 center) const {
   glm::vec3 away(contact.x - center.x, 0.0f, contact.z - center.z);
   float length = glm::length(away);
   if (length < 1e-4f) return false;
@@ -158,7 +158,7 @@ bool CharacterController::stepEdge(glm::vec3 contact, glm::vec3 center) const {
   return hit && walkable(hit->normal);
 }
 
-glm::vec3 CharacterController::slide(glm::vec3 center, glm::vec3 delta, Pass pass, CollisionFlags& flags,
+glm::vec3 CharacterMotor::slide(glm::vec3 center, glm::vec3 delta, Pass pass, CollisionFlags& flags,
                                      bool& walkableGround, bool& anyGround) const {
   const PhysicsWorld::Impl& w = *world_.impl_;
   btCapsuleShape shape(settings_.radius, settings_.height - 2.0f * settings_.radius);
@@ -232,7 +232,7 @@ glm::vec3 CharacterController::slide(glm::vec3 center, glm::vec3 delta, Pass pas
   return center;
 }
 
-CollisionFlags CharacterController::move(glm::vec3 displacement) {
+CollisionFlags CharacterMotor::move(glm::vec3 displacement) {
   if (!std::isfinite(displacement.x) || !std::isfinite(displacement.y) || !std::isfinite(displacement.z)) {
     throw PhysicsError("character move: displacement is not finite");
   }

@@ -5,7 +5,8 @@
 //
 // The capsule is a kinematic body of the world, so rays, triggers and dynamic bodies see it (and it
 // pushes dynamic bodies it walks into, through its derived velocity); its own moves treat everything solid
-// as an obstacle and push nothing themselves. The controller must not outlive its world.
+// as an obstacle and push nothing themselves. The motor must not outlive its world; the
+// CharacterController component (character_controller.h) puts one on a scene object.
 
 #include "platform/physics/physics_world.h"
 
@@ -36,13 +37,13 @@ struct CollisionFlags {
   bool none() const { return !sides && !above && !below; }
 };
 
-class CharacterController {
+class CharacterMotor {
  public:
   // Throws PhysicsError for bad settings (naming the field).
-  CharacterController(PhysicsWorld& world, const CharacterSettings& settings, glm::vec3 position);
-  ~CharacterController();
-  CharacterController(const CharacterController&) = delete;
-  CharacterController& operator=(const CharacterController&) = delete;
+  CharacterMotor(PhysicsWorld& world, const CharacterSettings& settings, glm::vec3 position);
+  ~CharacterMotor();
+  CharacterMotor(const CharacterMotor&) = delete;
+  CharacterMotor& operator=(const CharacterMotor&) = delete;
 
   // Moves by `displacement` (world units, not per second): a lift by the step offset when walking on the
   // ground, the horizontal part with sliding along walls, then the way down (the vertical part and the
