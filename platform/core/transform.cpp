@@ -80,7 +80,7 @@ void Transform::setRotation(Quat q) {
   changed(true);
 }
 
-void Transform::setPositionAndRotation(Vec3 p, Quat q) {
+void Transform::assignWorldPose(Vec3 p, Quat q) {
   SceneObject* parent = owner_.parent();
   q = glm::normalize(q);
   if (parent) {
@@ -90,19 +90,15 @@ void Transform::setPositionAndRotation(Vec3 p, Quat q) {
     localPosition_ = p;
     localRotation_ = q;
   }
+}
+
+void Transform::setPositionAndRotation(Vec3 p, Quat q) {
+  assignWorldPose(p, q);
   changed(true);
 }
 
 void Transform::setWorldPoseQuietly(Vec3 p, Quat q) {
-  SceneObject* parent = owner_.parent();
-  q = glm::normalize(q);
-  if (parent) {
-    localPosition_ = parent->transform().inverseTransformPoint(p);
-    localRotation_ = glm::normalize(glm::inverse(parent->transform().rotation()) * q);
-  } else {
-    localPosition_ = p;
-    localRotation_ = q;
-  }
+  assignWorldPose(p, q);
   changed(false);
 }
 

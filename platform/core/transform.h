@@ -62,6 +62,7 @@ class Transform {
  private:
   friend class SceneObject;
   void changed(bool notify);
+  void assignWorldPose(Vec3 p, Quat q);
   void markDirty() const;
   void refresh() const;
 
