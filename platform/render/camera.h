@@ -29,7 +29,7 @@ struct Camera {
   float fieldOfView = 60.0f;  // vertical, degrees
   float nearClip = 0.3f;
   float farClip = 1000.0f;
-  float depth = 0.0f;                      // cameras draw in rising depth; the highest lands on top
+  float depth = 0.0f;                     // cameras draw in rising depth; the highest lands on top
   Rect viewport{0.0f, 0.0f, 1.0f, 1.0f};  // normalised, bottom left origin
   ClearMode clear = ClearMode::Color;
   glm::vec4 clearColor{0.19f, 0.30f, 0.47f, 1.0f};

@@ -33,7 +33,8 @@ namespace {
 std::atomic<uint64_t> nextFontId{1};
 
 int glyphSlot(uint32_t codepoint) {
-  if (codepoint < uint32_t(Font::kFirstCodepoint) || codepoint >= uint32_t(Font::kFirstCodepoint + Font::kGlyphCount)) {
+  if (codepoint < uint32_t(Font::kFirstCodepoint) ||
+      codepoint >= uint32_t(Font::kFirstCodepoint + Font::kGlyphCount)) {
     return '?' - Font::kFirstCodepoint;
   }
   return int(codepoint) - Font::kFirstCodepoint;
@@ -79,17 +80,21 @@ std::shared_ptr<Font> Font::load(const std::filesystem::path& path, std::string*
 }
 
 std::filesystem::path Font::defaultPath() {
-  for (const char* candidate : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                "/usr/share/fonts/dejavu/DejaVuSans.ttf",
-                                "/usr/share/fonts/TTF/DejaVuSans.ttf"}) {
+  for (const char* candidate :
+       {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/TTF/DejaVuSans.ttf"}) {
     std::error_code ec;
     if (std::filesystem::exists(candidate, ec)) return candidate;
   }
   return {};
 }
 
-float Font::ascent(float pixelSize) const { return float(face_->ascent) * face_->scaleFor(pixelSize); }
-float Font::descent(float pixelSize) const { return float(face_->descent) * face_->scaleFor(pixelSize); }
+float Font::ascent(float pixelSize) const {
+  return float(face_->ascent) * face_->scaleFor(pixelSize);
+}
+float Font::descent(float pixelSize) const {
+  return float(face_->descent) * face_->scaleFor(pixelSize);
+}
 float Font::lineHeight(float pixelSize) const {
   return float(face_->ascent - face_->descent + face_->lineGap) * face_->scaleFor(pixelSize);
 }
@@ -99,7 +104,8 @@ float Font::lineWidth(std::string_view text, float pixelSize) const {
   float width = 0.0f;
   for (size_t pos = 0; pos < text.size();) {
     int advance = 0, bearing = 0;
-    stbtt_GetCodepointHMetrics(&face_->info, glyphSlot(nextCodepoint(text, pos)) + kFirstCodepoint, &advance, &bearing);
+    stbtt_GetCodepointHMetrics(&face_->info, glyphSlot(nextCodepoint(text, pos)) + kFirstCodepoint, &advance,
+                               &bearing);
     width += float(advance) * scale;
   }
   return width;
@@ -110,7 +116,8 @@ std::vector<std::string> Font::breakLines(std::string_view text, float pixelSize
   size_t start = 0;
   while (true) {
     size_t end = text.find('\n', start);
-    std::string_view paragraph = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view paragraph =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (wrapWidth <= 0.0f || lineWidth(paragraph, pixelSize) <= wrapWidth) {
       lines.emplace_back(paragraph);
     } else {
@@ -192,7 +199,9 @@ void Font::layoutBlock(std::string_view text, float pixelSize, glm::vec4 rect, T
   const int column = int(anchor) % 3;
   const int row = int(anchor) / 3;
   // Top of the block in y-up space.
-  float top = row == 0 ? rect.y + rect.w : row == 1 ? rect.y + (rect.w + blockHeight) * 0.5f : rect.y + blockHeight;
+  float top = row == 0   ? rect.y + rect.w
+              : row == 1 ? rect.y + (rect.w + blockHeight) * 0.5f
+                         : rect.y + blockHeight;
   for (size_t i = 0; i < lines.size(); ++i) {
     float width = lineWidth(lines[i], pixelSize);
     float x = column == 0 ? rect.x : column == 1 ? rect.x + (rect.z - width) * 0.5f : rect.x + rect.z - width;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/render/image.h"
+#include "platform/render/text_anchor.h"
 
 #include <glm/glm.hpp>
 
@@ -13,13 +14,6 @@
 #include <vector>
 
 namespace quelmo::render {
-
-// Where a block of text sits in its rectangle.
-enum class TextAnchor {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight,
-};
 
 // One glyph to draw, in a y-up space (the pen's baseline at y = 0 of its line), and where it lies in
 // the font's atlas (uv, y down, as the atlas image is stored).
@@ -54,7 +48,8 @@ class Font {
   Font& operator=(const Font&) = delete;
 
   // Reads a .ttf file; nothing (and the reason in `error`) when it is missing or not a font.
-  [[nodiscard]] static std::shared_ptr<Font> load(const std::filesystem::path& path, std::string* error = nullptr);
+  [[nodiscard]] static std::shared_ptr<Font> load(const std::filesystem::path& path,
+                                                  std::string* error = nullptr);
   // The font the game ships with: DejaVu Sans from the fonts-dejavu-core package.
   static std::filesystem::path defaultPath();
 

@@ -52,8 +52,8 @@ struct Fog {
   bool enabled = false;
   FogMode mode = FogMode::Linear;
   glm::vec3 color{0.5f, 0.6f, 0.7f};
-  float start = 0.0f;  // linear: no fog nearer than this distance from the camera
-  float end = 300.0f;  // linear: full fog from here
+  float start = 0.0f;     // linear: no fog nearer than this distance from the camera
+  float end = 300.0f;     // linear: full fog from here
   float density = 0.01f;  // exponential modes
 };
 

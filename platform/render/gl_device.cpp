@@ -103,12 +103,15 @@ class GlDevice final : public RenderDevice {
  public:
   bool init(std::string* error) {
     if (epoxy_gl_version() < 33) {
-      if (error) *error = "OpenGL 3.3 is needed, the context offers " + std::to_string(epoxy_gl_version() / 10) + "." +
-                          std::to_string(epoxy_gl_version() % 10);
+      if (error)
+        *error = "OpenGL 3.3 is needed, the context offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+                 std::to_string(epoxy_gl_version() % 10);
       return false;
     }
-    const std::string header = "#version 330 core\n#define MAX_POINT_LIGHTS " + std::to_string(shaders::kMaxPointLights) + "\n";
-    const char* variants[] = {"#define SUN_PER_VERTEX\n#define POINTS_PER_VERTEX\n", "#define POINTS_PER_VERTEX\n", ""};
+    const std::string header =
+        "#version 330 core\n#define MAX_POINT_LIGHTS " + std::to_string(shaders::kMaxPointLights) + "\n";
+    const char* variants[] = {"#define SUN_PER_VERTEX\n#define POINTS_PER_VERTEX\n",
+                              "#define POINTS_PER_VERTEX\n", ""};
     for (size_t i = 0; i < scene_.size(); ++i) {
       scene_[i].id = buildProgram(header + variants[i] + shaders::kLighting, shaders::kSceneVertex,
                                   shaders::kSceneFragment, error);
@@ -131,7 +134,8 @@ class GlDevice final : public RenderDevice {
     glBindBuffer(GL_ARRAY_BUFFER, overlayVbo_);
     using V = OverlayBatch::Vertex2D;
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, position)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(V),
+                          reinterpret_cast<void*>(offsetof(V, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, uv)));
     glEnableVertexAttribArray(2);
@@ -157,14 +161,17 @@ class GlDevice final : public RenderDevice {
     glGenBuffers(1, &gpu.indexBuffer);
     glBindVertexArray(gpu.vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(),
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(),
                  GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
     const struct {
       GLint size;
       size_t offset;
-    } attributes[] = {{3, offsetof(Vertex, position)}, {3, offsetof(Vertex, normal)}, {2, offsetof(Vertex, uv)},
+    } attributes[] = {{3, offsetof(Vertex, position)},
+                      {3, offsetof(Vertex, normal)},
+                      {2, offsetof(Vertex, uv)},
                       {4, offsetof(Vertex, color)}};
     for (GLuint i = 0; i < 4; ++i) {
       glEnableVertexAttribArray(i);
@@ -188,12 +195,14 @@ class GlDevice final : public RenderDevice {
     return texture;
   }
 
-  void updateTexture(const GpuTexture& texture, const Image& image, const TextureSettings& settings) override {
+  void updateTexture(const GpuTexture& texture, const Image& image,
+                     const TextureSettings& settings) override {
     Image flipped = image;
     flipped.flipVertically();
     glBindTexture(GL_TEXTURE_2D, texture.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 flipped.rgba.data());
     const GLint wrap = settings.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -230,8 +239,8 @@ class GlDevice final : public RenderDevice {
 
   int drawCamera(const CameraPass& pass, const QualitySettings& quality) override {
     int calls = 0;
-    const bool shadows =
-        pass.shadows && quality.lighting != LightingDetail::PerVertex && ensureShadowMap(quality.shadowMapSize);
+    const bool shadows = pass.shadows && quality.lighting != LightingDetail::PerVertex &&
+                         ensureShadowMap(quality.shadowMapSize);
     if (shadows) calls += drawShadowMap(pass);
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
     const GLint x = GLint(pass.viewport.x), y = GLint(pass.viewport.y);
@@ -258,7 +267,8 @@ class GlDevice final : public RenderDevice {
     glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(p.cameraPosition, 1, glm::value_ptr(pass.position));
     glUniform3fv(p.ambient, 1, glm::value_ptr(pass.ambient));
-    glm::vec3 toSun = glm::length(pass.sun.direction) > 0.0f ? -glm::normalize(pass.sun.direction) : glm::vec3(0, 1, 0);
+    glm::vec3 toSun =
+        glm::length(pass.sun.direction) > 0.0f ? -glm::normalize(pass.sun.direction) : glm::vec3(0, 1, 0);
     glm::vec3 sunColor = pass.sun.enabled ? pass.sun.color * pass.sun.intensity : glm::vec3(0.0f);
     glUniform3fv(p.sunDirection, 1, glm::value_ptr(toSun));
     glUniform3fv(p.sunColor, 1, glm::value_ptr(sunColor));
@@ -276,7 +286,10 @@ class GlDevice final : public RenderDevice {
     glUniform3fv(p.pointColor, shaders::kMaxPointLights, glm::value_ptr(colors[0]));
     glUniform1fv(p.pointRange, shaders::kMaxPointLights, ranges.data());
     glUniform1f(p.specular, quality.specular ? 0.35f : 0.0f);
-    const int fogMode = !pass.fog.enabled ? 0 : pass.fog.mode == FogMode::Linear ? 1 : pass.fog.mode == FogMode::Exponential ? 2 : 3;
+    const int fogMode = !pass.fog.enabled                       ? 0
+                        : pass.fog.mode == FogMode::Linear      ? 1
+                        : pass.fog.mode == FogMode::Exponential ? 2
+                                                                : 3;
     glUniform1i(p.fogMode, fogMode);
     glUniform3fv(p.fogColor, 1, glm::value_ptr(pass.fog.color));
     glUniform3f(p.fogParams, pass.fog.start, pass.fog.end, pass.fog.density);
@@ -361,7 +374,8 @@ class GlDevice final : public RenderDevice {
     releaseShadowMap();
     glGenTextures(1, &shadowTexture_);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
     // Linear filtering with comparison gives each lookup a smoothed 2x2 test for free.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -429,7 +443,8 @@ class GlDevice final : public RenderDevice {
       glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(packet.world));
       glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
       glUniform4fv(p.color, 1, glm::value_ptr(m.color));
-      glUniform4f(p.textureTransform, m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
+      glUniform4f(p.textureTransform, m.textureScale.x, m.textureScale.y, m.textureOffset.x,
+                  m.textureOffset.y);
       glUniform1i(p.unlit, m.unlit ? 1 : 0);
       glBindTexture(GL_TEXTURE_2D, packet.texture);
       glBindVertexArray(packet.mesh->vertexArray);

@@ -18,7 +18,9 @@ struct GltfError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void fail(const std::string& what) { throw GltfError(what); }
+[[noreturn]] void fail(const std::string& what) {
+  throw GltfError(what);
+}
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -72,10 +74,17 @@ struct Asset {
 
 int componentSize(int type) {
   switch (type) {
-    case 5120: case 5121: return 1;  // byte, unsigned byte
-    case 5122: case 5123: return 2;  // short, unsigned short
-    case 5125: case 5126: return 4;  // unsigned int, float
-    default: return 0;
+    case 5120:
+    case 5121:
+      return 1;  // byte, unsigned byte
+    case 5122:
+    case 5123:
+      return 2;  // short, unsigned short
+    case 5125:
+    case 5126:
+      return 4;  // unsigned int, float
+    default:
+      return 0;
   }
 }
 
@@ -88,7 +97,8 @@ int componentCount(const std::string& type) {
 }
 
 // Reads accessor `index` as floats (normalised integers scaled to 0..1 or -1..1), `width` per element.
-std::vector<float> readAccessor(const Asset& asset, const Json& index, int wantComponents, const std::string& what) {
+std::vector<float> readAccessor(const Asset& asset, const Json& index, int wantComponents,
+                                const std::string& what) {
   const Json& accessors = at(asset.doc, "accessors", "the asset");
   const std::string where = what + " (accessor " + index.dump() + ")";
   const Json& a = accessors[indexIn(accessors, index, what + " accessor")];
@@ -97,10 +107,12 @@ std::vector<float> readAccessor(const Asset& asset, const Json& index, int wantC
   const int components = componentCount(at(a, "type", where).get<std::string>());
   if (size == 0) fail(where + " has unsupported component type " + std::to_string(type));
   if (components != wantComponents && !(wantComponents == 4 && components == 3)) {
-    fail(where + " has " + std::to_string(components) + " components, " + std::to_string(wantComponents) + " expected");
+    fail(where + " has " + std::to_string(components) + " components, " + std::to_string(wantComponents) +
+         " expected");
   }
   const size_t count = at(a, "count", where).get<size_t>();
-  if (count > (size_t(1) << 24)) fail(where + " has " + std::to_string(count) + " elements, more than this loader takes");
+  if (count > (size_t(1) << 24))
+    fail(where + " has " + std::to_string(count) + " elements, more than this loader takes");
   std::vector<float> out(count * size_t(wantComponents), 1.0f);
   if (!a.contains("bufferView")) {
     std::fill(out.begin(), out.end(), 0.0f);  // all zeros, as the format says
@@ -108,15 +120,18 @@ std::vector<float> readAccessor(const Asset& asset, const Json& index, int wantC
   }
   const Json& views = at(asset.doc, "bufferViews", "the asset");
   const Json& view = views[indexIn(views, a["bufferView"], where + " buffer view")];
-  const size_t bufferIndex = indexIn(at(asset.doc, "buffers", "the asset"), at(view, "buffer", where), where + " buffer");
+  const size_t bufferIndex =
+      indexIn(at(asset.doc, "buffers", "the asset"), at(view, "buffer", where), where + " buffer");
   const std::vector<uint8_t>& buffer = asset.buffers[bufferIndex];
   const size_t viewOffset = view.value("byteOffset", size_t(0));
   const size_t viewLength = at(view, "byteLength", where).get<size_t>();
   const size_t element = size_t(size) * size_t(components);
   const size_t stride = view.value("byteStride", element);
   const size_t offset = a.value("byteOffset", size_t(0));
-  if (viewOffset + viewLength > buffer.size()) fail(where + ": its buffer view runs past the end of buffer " + std::to_string(bufferIndex));
-  if (count > 0 && offset + stride * (count - 1) + element > viewLength) fail(where + " runs past the end of its buffer view");
+  if (viewOffset + viewLength > buffer.size())
+    fail(where + ": its buffer view runs past the end of buffer " + std::to_string(bufferIndex));
+  if (count > 0 && offset + stride * (count - 1) + element > viewLength)
+    fail(where + " runs past the end of its buffer view");
   // Integer colours and uvs are always normalised in this format; indices never are.
   const bool normalized = what != "indices" && (a.value("normalized", false) || type != 5126);
   const uint8_t* base = buffer.data() + viewOffset + offset;
@@ -126,12 +141,33 @@ std::vector<float> readAccessor(const Asset& asset, const Json& index, int wantC
       const uint8_t* p = e + size_t(c) * size_t(size);
       float v = 0.0f;
       switch (type) {
-        case 5126: std::memcpy(&v, p, 4); break;
-        case 5121: v = normalized ? float(*p) / 255.0f : float(*p); break;
-        case 5120: v = normalized ? std::max(float(int8_t(*p)) / 127.0f, -1.0f) : float(int8_t(*p)); break;
-        case 5123: { uint16_t u; std::memcpy(&u, p, 2); v = normalized ? float(u) / 65535.0f : float(u); break; }
-        case 5122: { int16_t s; std::memcpy(&s, p, 2); v = normalized ? std::max(float(s) / 32767.0f, -1.0f) : float(s); break; }
-        case 5125: { uint32_t u; std::memcpy(&u, p, 4); v = float(u); break; }
+        case 5126:
+          std::memcpy(&v, p, 4);
+          break;
+        case 5121:
+          v = normalized ? float(*p) / 255.0f : float(*p);
+          break;
+        case 5120:
+          v = normalized ? std::max(float(int8_t(*p)) / 127.0f, -1.0f) : float(int8_t(*p));
+          break;
+        case 5123: {
+          uint16_t u;
+          std::memcpy(&u, p, 2);
+          v = normalized ? float(u) / 65535.0f : float(u);
+          break;
+        }
+        case 5122: {
+          int16_t s;
+          std::memcpy(&s, p, 2);
+          v = normalized ? std::max(float(s) / 32767.0f, -1.0f) : float(s);
+          break;
+        }
+        case 5125: {
+          uint32_t u;
+          std::memcpy(&u, p, 4);
+          v = float(u);
+          break;
+        }
       }
       out[i * size_t(wantComponents) + size_t(c)] = v;
     }
@@ -143,7 +179,8 @@ std::vector<uint32_t> readIndices(const Asset& asset, const Json& index) {
   const Json& accessors = at(asset.doc, "accessors", "the asset");
   const Json& a = accessors[indexIn(accessors, index, "indices accessor")];
   const int type = at(a, "componentType", "indices").get<int>();
-  if (type != 5121 && type != 5123 && type != 5125) fail("indices have component type " + std::to_string(type));
+  if (type != 5121 && type != 5123 && type != 5125)
+    fail("indices have component type " + std::to_string(type));
   std::vector<float> values = readAccessor(asset, index, 1, "indices");
   // Floats hold every index exactly up to 2^24; larger meshes are not what this loader is for.
   std::vector<uint32_t> out(values.size());
@@ -184,7 +221,8 @@ Asset parseContainer(std::span<const uint8_t> bytes, const std::filesystem::path
         const std::string uri = b["uri"].get<std::string>();
         if (uri.rfind("data:", 0) == 0) {
           size_t comma = uri.find(";base64,");
-          if (comma == std::string::npos) fail("buffer " + std::to_string(i) + " has a data URI that is not base64");
+          if (comma == std::string::npos)
+            fail("buffer " + std::to_string(i) + " has a data URI that is not base64");
           data = decodeBase64(std::string_view(uri).substr(comma + 8));
         } else {
           if (uri.find("..") != std::string::npos || (!uri.empty() && uri[0] == '/')) {
@@ -193,7 +231,8 @@ Asset parseContainer(std::span<const uint8_t> bytes, const std::filesystem::path
           data = readFile(folder / uri);
         }
       }
-      if (data.size() < b.value("byteLength", size_t(0))) fail("buffer " + std::to_string(i) + " is shorter than its byteLength");
+      if (data.size() < b.value("byteLength", size_t(0)))
+        fail("buffer " + std::to_string(i) + " is shorter than its byteLength");
       asset.buffers.push_back(std::move(data));
     }
   }
@@ -219,11 +258,13 @@ GltfMesh buildMesh(const Asset& asset, std::string_view meshName) {
     const std::string where = "primitive " + std::to_string(p);
     if (prim.value("mode", 4) != 4) continue;  // points and lines are not drawn
     const Json& attributes = at(prim, "attributes", where);
-    std::vector<float> positions = readAccessor(asset, at(attributes, "POSITION", where + " attributes"), 3, "POSITION");
+    std::vector<float> positions =
+        readAccessor(asset, at(attributes, "POSITION", where + " attributes"), 3, "POSITION");
     const size_t count = positions.size() / 3;
     std::vector<float> normals, uvs, colors;
     if (attributes.contains("NORMAL")) normals = readAccessor(asset, attributes["NORMAL"], 3, "NORMAL");
-    if (attributes.contains("TEXCOORD_0")) uvs = readAccessor(asset, attributes["TEXCOORD_0"], 2, "TEXCOORD_0");
+    if (attributes.contains("TEXCOORD_0"))
+      uvs = readAccessor(asset, attributes["TEXCOORD_0"], 2, "TEXCOORD_0");
     if (attributes.contains("COLOR_0")) colors = readAccessor(asset, attributes["COLOR_0"], 4, "COLOR_0");
     for (const auto* set : {&normals, &uvs, &colors}) {
       const size_t width = set == &uvs ? 2 : set == &colors ? 4 : 3;
@@ -235,17 +276,20 @@ GltfMesh buildMesh(const Asset& asset, std::string_view meshName) {
     } else {
       for (uint32_t i = 0; i < count; ++i) indices.push_back(i);
     }
-    if (indices.size() % 3 != 0) fail(where + ": " + std::to_string(indices.size()) + " indices are not whole triangles");
+    if (indices.size() % 3 != 0)
+      fail(where + ": " + std::to_string(indices.size()) + " indices are not whole triangles");
     const uint32_t first = uint32_t(out.mesh.vertices.size());
     for (size_t i = 0; i < count; ++i) {
       Vertex v;
       // Mirror x: the asset's right-handed frame into the world's left-handed one.
       v.position = glm::vec3(-positions[i * 3], positions[i * 3 + 1], positions[i * 3 + 2]);
-      v.normal = normals.empty() ? glm::vec3(0.0f)
-                                 : glm::normalize(glm::vec3(-normals[i * 3], normals[i * 3 + 1], normals[i * 3 + 2]));
+      v.normal = normals.empty()
+                     ? glm::vec3(0.0f)
+                     : glm::normalize(glm::vec3(-normals[i * 3], normals[i * 3 + 1], normals[i * 3 + 2]));
       // The format's uv origin is the picture's top left; ours is its bottom left.
       if (!uvs.empty()) v.uv = glm::vec2(uvs[i * 2], 1.0f - uvs[i * 2 + 1]);
-      if (!colors.empty()) v.color = glm::vec4(colors[i * 4], colors[i * 4 + 1], colors[i * 4 + 2], colors[i * 4 + 3]);
+      if (!colors.empty())
+        v.color = glm::vec4(colors[i * 4], colors[i * 4 + 1], colors[i * 4 + 2], colors[i * 4 + 3]);
       out.mesh.vertices.push_back(v);
     }
     const uint32_t firstIndex = uint32_t(out.mesh.indices.size());
@@ -253,7 +297,8 @@ GltfMesh buildMesh(const Asset& asset, std::string_view meshName) {
       // Mirroring turns the format's counter-clockwise (right-handed) fronts into our counter-clockwise
       // (left-handed) ones, so the order stays.
       for (uint32_t k : {indices[t], indices[t + 1], indices[t + 2]}) {
-        if (k >= count) fail(where + ": index " + std::to_string(k) + " of " + std::to_string(count) + " vertices");
+        if (k >= count)
+          fail(where + ": index " + std::to_string(k) + " of " + std::to_string(count) + " vertices");
         out.mesh.indices.push_back(first + k);
       }
     }
@@ -278,7 +323,8 @@ GltfMesh buildMesh(const Asset& asset, std::string_view meshName) {
       const Json& m = materials[indexIn(materials, prim["material"], where + " material")];
       if (auto pbr = m.find("pbrMetallicRoughness"); pbr != m.end() && pbr->contains("baseColorFactor")) {
         const Json& f = (*pbr)["baseColorFactor"];
-        if (f.is_array() && f.size() == 4) base = glm::vec4(f[0].get<float>(), f[1].get<float>(), f[2].get<float>(), f[3].get<float>());
+        if (f.is_array() && f.size() == 4)
+          base = glm::vec4(f[0].get<float>(), f[1].get<float>(), f[2].get<float>(), f[3].get<float>());
       }
     }
     out.baseColors.push_back(base);
@@ -301,7 +347,8 @@ std::optional<GltfMesh> parseGltf(std::span<const uint8_t> bytes, const std::fil
   return std::nullopt;
 }
 
-std::optional<GltfMesh> loadGltf(const std::filesystem::path& path, std::string* error, std::string_view meshName) {
+std::optional<GltfMesh> loadGltf(const std::filesystem::path& path, std::string* error,
+                                 std::string_view meshName) {
   std::vector<uint8_t> bytes;
   try {
     bytes = readFile(path);

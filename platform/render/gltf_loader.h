@@ -26,10 +26,11 @@ struct GltfMesh {
 
 // Reads a .gltf (buffers embedded as data URIs or in files beside it) or a .glb. `meshName` picks a
 // mesh by name; empty takes the first. Nothing (and the reason, naming the file) on bad input.
-[[nodiscard]] std::optional<GltfMesh> loadGltf(const std::filesystem::path& path, std::string* error = nullptr,
-                                               std::string_view meshName = {});
+[[nodiscard]] std::optional<GltfMesh> loadGltf(const std::filesystem::path& path,
+                                               std::string* error = nullptr, std::string_view meshName = {});
 // The same from bytes; external buffers are looked up in `folder`.
-[[nodiscard]] std::optional<GltfMesh> parseGltf(std::span<const uint8_t> bytes, const std::filesystem::path& folder,
+[[nodiscard]] std::optional<GltfMesh> parseGltf(std::span<const uint8_t> bytes,
+                                                const std::filesystem::path& folder,
                                                 std::string* error = nullptr, std::string_view meshName = {});
 
 }  // namespace quelmo::render

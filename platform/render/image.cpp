@@ -24,8 +24,10 @@
 
 namespace quelmo::render {
 
-Image::Image(int w, int h, uint32_t fillRgba) : width(w), height(h), rgba(size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4) {
-  const uint8_t c[4] = {uint8_t(fillRgba >> 24), uint8_t(fillRgba >> 16), uint8_t(fillRgba >> 8), uint8_t(fillRgba)};
+Image::Image(int w, int h, uint32_t fillRgba)
+    : width(w), height(h), rgba(size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4) {
+  const uint8_t c[4] = {uint8_t(fillRgba >> 24), uint8_t(fillRgba >> 16), uint8_t(fillRgba >> 8),
+                        uint8_t(fillRgba)};
   for (size_t i = 0; i < rgba.size(); i += 4) std::memcpy(&rgba[i], c, 4);
 }
 
@@ -74,7 +76,8 @@ bool writePng(const std::filesystem::path& path, const Image& image, std::string
     if (error) *error = "cannot write " + path.string() + ": the image is empty or its pixel count is wrong";
     return false;
   }
-  if (!stbi_write_png(path.string().c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+  if (!stbi_write_png(path.string().c_str(), image.width, image.height, 4, image.rgba.data(),
+                      image.width * 4)) {
     if (error) *error = "cannot write PNG file " + path.string();
     return false;
   }

@@ -30,6 +30,7 @@ struct Image {
 [[nodiscard]] std::optional<Image> decodeImage(std::span<const uint8_t> bytes, std::string* error = nullptr);
 
 // Writes a PNG; false (with the reason in `error`) when the image is empty or the file cannot be written.
-[[nodiscard]] bool writePng(const std::filesystem::path& path, const Image& image, std::string* error = nullptr);
+[[nodiscard]] bool writePng(const std::filesystem::path& path, const Image& image,
+                            std::string* error = nullptr);
 
 }  // namespace quelmo::render

@@ -47,6 +47,8 @@ class NullDevice final : public RenderDevice {
 
 }  // namespace
 
-std::unique_ptr<RenderDevice> makeNullDevice() { return std::make_unique<NullDevice>(); }
+std::unique_ptr<RenderDevice> makeNullDevice() {
+  return std::make_unique<NullDevice>();
+}
 
 }  // namespace quelmo::render

@@ -48,12 +48,13 @@ void OverlayBatch::text(const glm::mat4& transform, const Rect& rect, std::strin
                         float pixelSize, glm::vec4 color, TextAnchor anchor, bool wrap) {
   if (text.empty() || pixelSize <= 0.0f) return;
   glyphs_.clear();
-  font.layoutBlock(text, pixelSize, glm::vec4(rect.x, rect.y, rect.width, rect.height), anchor, wrap, glyphs_);
+  font.layoutBlock(text, pixelSize, glm::vec4(rect.x, rect.y, rect.width, rect.height), anchor, wrap,
+                   glyphs_);
   TextureId atlas = atlasTexture(font, int(std::lround(pixelSize)));
   for (const GlyphQuad& g : glyphs_) {
     // Atlas uv runs down the image; textures are stored bottom row first.
-    addQuad(transform, g.min, g.max, glm::vec2(g.uvMin.x, 1.0f - g.uvMax.y), glm::vec2(g.uvMax.x, 1.0f - g.uvMin.y),
-            color, atlas);
+    addQuad(transform, g.min, g.max, glm::vec2(g.uvMin.x, 1.0f - g.uvMax.y),
+            glm::vec2(g.uvMax.x, 1.0f - g.uvMin.y), color, atlas);
   }
 }
 

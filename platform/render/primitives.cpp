@@ -77,7 +77,8 @@ MeshData makeBox(glm::vec3 size) {
   }};
   for (const auto& [n, u, v] : faces) {
     uint32_t first = static_cast<uint32_t>(mesh.vertices.size());
-    const std::array<glm::vec2, 4> corners{glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1), glm::vec2(0, 1)};
+    const std::array<glm::vec2, 4> corners{glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1),
+                                           glm::vec2(0, 1)};
     for (glm::vec2 uv : corners) {
       glm::vec3 p = (n + u * (uv.x * 2.0f - 1.0f) + v * (uv.y * 2.0f - 1.0f)) * h;
       addVertex(mesh, p, n, uv);
@@ -97,7 +98,9 @@ MeshData makeSphere(float radius, int segments, int rings) {
     // Exact poles, so the collapsed quads there are recognised as degenerate and dropped.
     const bool pole = r == 0 || r == rings;
     const float phi = kPi * float(r) / float(rings);
-    const float ringRadius = pole ? 0.0f : std::sin(phi), y = r == 0 ? 1.0f : r == rings ? -1.0f : std::cos(phi);
+    const float ringRadius = pole ? 0.0f : std::sin(phi), y = r == 0       ? 1.0f
+                                                              : r == rings ? -1.0f
+                                                                           : std::cos(phi);
     for (int s = 0; s <= segments; ++s) {
       float theta = 2.0f * kPi * float(s) / float(segments);
       glm::vec3 n(ringRadius * std::cos(theta), y, ringRadius * std::sin(theta));
@@ -120,7 +123,8 @@ MeshData makeCylinder(float radius, float height, int segments) {
     for (int s = 0; s <= segments; ++s) {
       float theta = 2.0f * kPi * float(s) / float(segments);
       glm::vec3 n(std::cos(theta), 0.0f, std::sin(theta));
-      addVertex(mesh, n * radius + glm::vec3(0, y, 0), n, glm::vec2(float(s) / float(segments), 1.0f - float(row)));
+      addVertex(mesh, n * radius + glm::vec3(0, y, 0), n,
+                glm::vec2(float(s) / float(segments), 1.0f - float(row)));
     }
   }
   stitchRows(mesh, 0, 2, segments);
@@ -132,7 +136,8 @@ MeshData makeCylinder(float radius, float height, int segments) {
       glm::vec2 c(std::cos(theta), std::sin(theta));
       addVertex(mesh, glm::vec3(c.x * radius, side * half, c.y * radius), n, c * 0.5f + 0.5f);
     }
-    for (int s = 0; s < segments; ++s) addTriangle(mesh, centre, centre + 1 + uint32_t(s), centre + 2 + uint32_t(s));
+    for (int s = 0; s < segments; ++s)
+      addTriangle(mesh, centre, centre + 1 + uint32_t(s), centre + 2 + uint32_t(s));
   }
   return mesh;
 }
@@ -221,8 +226,10 @@ MeshData makeTerrain(const HeightField& field) {
   for (int z = 0; z < nz; ++z) {
     for (int x = 0; x < nx; ++x) {
       // Central differences inside, one-sided at the border (the clamp repeats the edge sample).
-      float dx = (height(x + 1, z) - height(x - 1, z)) / (float(std::min(x + 1, nx - 1) - std::max(x - 1, 0)) * cell.x);
-      float dz = (height(x, z + 1) - height(x, z - 1)) / (float(std::min(z + 1, nz - 1) - std::max(z - 1, 0)) * cell.y);
+      float dx = (height(x + 1, z) - height(x - 1, z)) /
+                 (float(std::min(x + 1, nx - 1) - std::max(x - 1, 0)) * cell.x);
+      float dz = (height(x, z + 1) - height(x, z - 1)) /
+                 (float(std::min(z + 1, nz - 1) - std::max(z - 1, 0)) * cell.y);
       glm::vec3 n = glm::normalize(glm::vec3(-dx, 1.0f, -dz));
       glm::vec2 t(float(x) / float(nx - 1), float(z) / float(nz - 1));
       addVertex(mesh, glm::vec3(float(x) * cell.x, height(x, z), float(z) * cell.y), n, t * field.uvTiling);
@@ -234,12 +241,18 @@ MeshData makeTerrain(const HeightField& field) {
 
 std::string_view primitiveName(PrimitiveShape shape) {
   switch (shape) {
-    case PrimitiveShape::Box: return "box";
-    case PrimitiveShape::Sphere: return "sphere";
-    case PrimitiveShape::Cylinder: return "cylinder";
-    case PrimitiveShape::Capsule: return "capsule";
-    case PrimitiveShape::Plane: return "plane";
-    case PrimitiveShape::Quad: return "quad";
+    case PrimitiveShape::Box:
+      return "box";
+    case PrimitiveShape::Sphere:
+      return "sphere";
+    case PrimitiveShape::Cylinder:
+      return "cylinder";
+    case PrimitiveShape::Capsule:
+      return "capsule";
+    case PrimitiveShape::Plane:
+      return "plane";
+    case PrimitiveShape::Quad:
+      return "quad";
   }
   return "?";
 }
@@ -258,12 +271,18 @@ MeshData makePrimitive(PrimitiveShape shape, int quality) {
   constexpr std::array<int, 4> kRings{6, 10, 16, 26};
   const size_t q = size_t(std::clamp(quality, 0, 3));
   switch (shape) {
-    case PrimitiveShape::Box: return makeBox();
-    case PrimitiveShape::Sphere: return makeSphere(0.5f, kSegments[q], kRings[q]);
-    case PrimitiveShape::Cylinder: return makeCylinder(0.5f, 2.0f, kSegments[q]);
-    case PrimitiveShape::Capsule: return makeCapsule(0.5f, 2.0f, kSegments[q], kRings[q] / 2);
-    case PrimitiveShape::Plane: return makePlane();
-    case PrimitiveShape::Quad: return makeQuad();
+    case PrimitiveShape::Box:
+      return makeBox();
+    case PrimitiveShape::Sphere:
+      return makeSphere(0.5f, kSegments[q], kRings[q]);
+    case PrimitiveShape::Cylinder:
+      return makeCylinder(0.5f, 2.0f, kSegments[q]);
+    case PrimitiveShape::Capsule:
+      return makeCapsule(0.5f, 2.0f, kSegments[q], kRings[q] / 2);
+    case PrimitiveShape::Plane:
+      return makePlane();
+    case PrimitiveShape::Quad:
+      return makeQuad();
   }
   return makeBox();
 }

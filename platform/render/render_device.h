@@ -66,7 +66,8 @@ class RenderDevice {
   virtual GpuMesh uploadMesh(const MeshData& mesh) = 0;
   virtual void releaseMesh(const GpuMesh& mesh) = 0;
   virtual GpuTexture uploadTexture(const Image& image, const TextureSettings& settings) = 0;
-  virtual void updateTexture(const GpuTexture& texture, const Image& image, const TextureSettings& settings) = 0;
+  virtual void updateTexture(const GpuTexture& texture, const Image& image,
+                             const TextureSettings& settings) = 0;
   virtual void releaseTexture(const GpuTexture& texture) = 0;
 
   virtual void beginFrame(glm::ivec2 screenSize, const QualitySettings& quality) = 0;

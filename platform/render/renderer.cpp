@@ -47,7 +47,8 @@ struct Frustum {
   std::array<glm::vec4, 6> planes;
   explicit Frustum(const glm::mat4& m) {
     auto row = [&](int i) { return glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
-    planes = {row(3) + row(0), row(3) - row(0), row(3) + row(1), row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+    planes = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+              row(3) - row(1), row(3) + row(2), row(3) - row(2)};
   }
   bool intersects(glm::vec3 centre, glm::vec3 extent) const {
     for (const glm::vec4& p : planes) {
@@ -105,7 +106,9 @@ Renderer::~Renderer() {
   }
 }
 
-MeshId Renderer::createMesh(const MeshData& mesh) { return createMesh(std::vector<MeshData>{mesh}); }
+MeshId Renderer::createMesh(const MeshData& mesh) {
+  return createMesh(std::vector<MeshData>{mesh});
+}
 
 MeshId Renderer::createMesh(const std::vector<MeshData>& byQuality) {
   if (byQuality.empty()) throw std::invalid_argument("createMesh: no mesh data given");
@@ -141,11 +144,14 @@ void Renderer::destroyMesh(MeshId id) {
 }
 
 const Renderer::MeshRecord* Renderer::findMesh(MeshId id) const {
-  if (!id.valid() || id.index >= meshes_.size() || meshes_[id.index].generation != id.generation) return nullptr;
+  if (!id.valid() || id.index >= meshes_.size() || meshes_[id.index].generation != id.generation)
+    return nullptr;
   return meshes_[id.index].record.get();
 }
 
-bool Renderer::alive(MeshId id) const { return findMesh(id) != nullptr; }
+bool Renderer::alive(MeshId id) const {
+  return findMesh(id) != nullptr;
+}
 
 std::optional<Bounds> Renderer::meshBounds(MeshId id) const {
   const MeshRecord* m = findMesh(id);
@@ -157,7 +163,8 @@ MeshId Renderer::primitiveMesh(PrimitiveShape shape) {
   MeshId& id = primitives_[size_t(shape)];
   if (!alive(id)) {
     std::vector<MeshData> levels;
-    for (int q = 0; q < kQualityLevelCount; ++q) levels.push_back(makePrimitive(shape, qualitySettings(q).primitiveDetail));
+    for (int q = 0; q < kQualityLevelCount; ++q)
+      levels.push_back(makePrimitive(shape, qualitySettings(q).primitiveDetail));
     id = createMesh(levels);
     meshes_[id.index].record->shared = true;
   }
@@ -166,7 +173,8 @@ MeshId Renderer::primitiveMesh(PrimitiveShape shape) {
 
 TextureId Renderer::createTexture(const Image& image, const TextureSettings& settings) {
   if (image.empty() || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) {
-    throw std::invalid_argument("createTexture \"" + settings.name + "\": the image is empty or its pixel count is wrong");
+    throw std::invalid_argument("createTexture \"" + settings.name +
+                                "\": the image is empty or its pixel count is wrong");
   }
   auto record = std::make_unique<TextureRecord>();
   record->gpu = device_->uploadTexture(image, settings);
@@ -180,7 +188,8 @@ void Renderer::updateTexture(TextureId id, const Image& image) {
   TextureRecord* t = findTexture(id);
   if (!t) return;
   if (image.empty() || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) {
-    throw std::invalid_argument("updateTexture \"" + t->settings.name + "\": the image is empty or its pixel count is wrong");
+    throw std::invalid_argument("updateTexture \"" + t->settings.name +
+                                "\": the image is empty or its pixel count is wrong");
   }
   device_->updateTexture(t->gpu, image, t->settings);
   t->size = glm::ivec2(image.width, image.height);
@@ -196,7 +205,8 @@ void Renderer::destroyTexture(TextureId id) {
 }
 
 const Renderer::TextureRecord* Renderer::findTexture(TextureId id) const {
-  if (!id.valid() || id.index >= textures_.size() || textures_[id.index].generation != id.generation) return nullptr;
+  if (!id.valid() || id.index >= textures_.size() || textures_[id.index].generation != id.generation)
+    return nullptr;
   return textures_[id.index].record.get();
 }
 
@@ -204,7 +214,9 @@ Renderer::TextureRecord* Renderer::findTexture(TextureId id) {
   return const_cast<TextureRecord*>(std::as_const(*this).findTexture(id));
 }
 
-bool Renderer::alive(TextureId id) const { return findTexture(id) != nullptr; }
+bool Renderer::alive(TextureId id) const {
+  return findTexture(id) != nullptr;
+}
 
 glm::ivec2 Renderer::textureSize(TextureId id) const {
   const TextureRecord* t = findTexture(id);
@@ -221,7 +233,9 @@ uint32_t Renderer::glTexture(TextureId id) const {
   return t ? t->gpu.name : 0;
 }
 
-void Renderer::setQualityLevel(int level) { quality_ = qualitySettings(level); }
+void Renderer::setQualityLevel(int level) {
+  quality_ = qualitySettings(level);
+}
 
 void Renderer::beginFrame(glm::ivec2 drawableSize) {
   screenSize_ = headless_ ? headlessSize_ : glm::max(drawableSize, glm::ivec2(1));
@@ -238,7 +252,8 @@ void Renderer::render(const FrameScene& scene) {
     Rect vp = pixelViewport(c, screen);
     if (c.active && vp.width >= 1.0f && vp.height >= 1.0f) cams.push_back(&c);
   }
-  std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  std::stable_sort(cams.begin(), cams.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   for (const Camera* c : cams) renderCamera(*c, scene);
   device_->endScene();
 }
@@ -267,7 +282,8 @@ void Renderer::renderCamera(const Camera& camera, const FrameScene& scene) {
   auto reach = [&](const PointLight& l) { return glm::length(l.position - pass.position) - l.range; };
   std::stable_sort(pass.pointLights.begin(), pass.pointLights.end(),
                    [&](const PointLight& a, const PointLight& b) { return reach(a) < reach(b); });
-  if (pass.pointLights.size() > size_t(quality_.maxPointLights)) pass.pointLights.resize(size_t(quality_.maxPointLights));
+  if (pass.pointLights.size() > size_t(quality_.maxPointLights))
+    pass.pointLights.resize(size_t(quality_.maxPointLights));
 
   const Frustum frustum(pass.projection * pass.view);
   const glm::vec3 forward = glm::normalize(glm::vec3(camera.world[2]));
@@ -287,10 +303,12 @@ void Renderer::renderCamera(const Camera& camera, const FrameScene& scene) {
     const float depth = glm::dot(centre - pass.position, forward);
     const auto& ranges = mesh->ranges[level];
     for (size_t i = 0; i < ranges.size(); ++i) {
-      const Material* material =
-          item.materials.empty() ? &kDefaultMaterial : &item.materials[std::min(i, item.materials.size() - 1)];
+      const Material* material = item.materials.empty()
+                                     ? &kDefaultMaterial
+                                     : &item.materials[std::min(i, item.materials.size() - 1)];
       const TextureRecord* tex = findTexture(material->texture);
-      DrawPacket packet{&mesh->gpu[level], ranges[i], material, tex ? tex->gpu.name : white, item.world, depth};
+      DrawPacket packet{&mesh->gpu[level],           ranges[i],  material,
+                        tex ? tex->gpu.name : white, item.world, depth};
       bool blended = material->color.a < 0.999f || (tex && tex->hasAlpha);
       (blended ? pass.blended : pass.opaque).push_back(packet);
       stats_.triangles += ranges[i].indexCount / 3;
@@ -363,8 +381,9 @@ void Renderer::collectShadowCasters(const Camera& camera, const FrameScene& scen
     if (!volume.intersects(c, extent)) continue;
     const auto& ranges = mesh->ranges[level];
     for (size_t i = 0; i < ranges.size(); ++i) {
-      const Material* material =
-          item.materials.empty() ? &kDefaultMaterial : &item.materials[std::min(i, item.materials.size() - 1)];
+      const Material* material = item.materials.empty()
+                                     ? &kDefaultMaterial
+                                     : &item.materials[std::min(i, item.materials.size() - 1)];
       if (material->unlit || material->color.a < 0.999f) continue;
       pass.shadowCasters.push_back(DrawPacket{&mesh->gpu[level], ranges[i], material, 0, item.world, 0.0f});
     }
@@ -387,7 +406,9 @@ void Renderer::flushOverlay() {
   overlay_.clear();
 }
 
-Image Renderer::captureFrame() { return device_->capture(); }
+Image Renderer::captureFrame() {
+  return device_->capture();
+}
 
 bool Renderer::saveScreenshot(const std::filesystem::path& path, std::string* error) {
   Image image = captureFrame();

@@ -28,16 +28,16 @@ struct RendererSettings {
 };
 
 struct TextureSettings {
-  std::string name;     // shown in the interface's recorded calls and in errors
-  bool repeat = true;   // wrap mode; off clamps to the edge
-  bool smooth = true;   // linear filtering; off: nearest texel
+  std::string name;    // shown in the interface's recorded calls and in errors
+  bool repeat = true;  // wrap mode; off clamps to the edge
+  bool smooth = true;  // linear filtering; off: nearest texel
   bool mipmaps = true;
 };
 
 // Counts of the last rendered frame; headless renderers count too (culling runs the same way).
 struct FrameStats {
-  int cameras = 0;        // cameras that drew
-  int itemsDrawn = 0;     // draw items that passed enable, layer and frustum tests, summed over cameras
+  int cameras = 0;     // cameras that drew
+  int itemsDrawn = 0;  // draw items that passed enable, layer and frustum tests, summed over cameras
   int drawCalls = 0;
   int64_t triangles = 0;
   int overlayQuads = 0;
@@ -52,7 +52,8 @@ class Renderer {
  public:
   // Fails (nothing, with the reason) only for a GL renderer whose context lacks GL 3.3 or whose shaders
   // do not build.
-  [[nodiscard]] static std::unique_ptr<Renderer> create(const RendererSettings& settings, std::string* error = nullptr);
+  [[nodiscard]] static std::unique_ptr<Renderer> create(const RendererSettings& settings,
+                                                        std::string* error = nullptr);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -77,7 +78,7 @@ class Renderer {
   void updateTexture(TextureId id, const Image& image);
   void destroyTexture(TextureId id);
   bool alive(TextureId id) const;
-  glm::ivec2 textureSize(TextureId id) const;  // zero for a dead handle
+  glm::ivec2 textureSize(TextureId id) const;   // zero for a dead handle
   std::string textureName(TextureId id) const;  // empty for a dead handle
   // The GL texture object (0 when headless or dead), for drawing with other GL code (the interface).
   uint32_t glTexture(TextureId id) const;

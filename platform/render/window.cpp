@@ -10,7 +10,8 @@ namespace quelmo::render {
 
 std::string keyName(int32_t key) {
   std::string name = SDL_GetKeyName(SDL_Keycode(key));
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return name;
 }
 
@@ -56,9 +57,13 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-void Window::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
+void Window::makeCurrent() {
+  SDL_GL_MakeCurrent(window_, context_);
+}
 
-void Window::swap() { SDL_GL_SwapWindow(window_); }
+void Window::swap() {
+  SDL_GL_SwapWindow(window_);
+}
 
 glm::ivec2 Window::size() const {
   int w = 0, h = 0;
@@ -92,7 +97,9 @@ void Window::setFrameRateCap(int framesPerSecond) {
   vsync_ = SDL_GL_GetSwapInterval() != 0;
 }
 
-void Window::setTitle(std::string_view title) { SDL_SetWindowTitle(window_, std::string(title).c_str()); }
+void Window::setTitle(std::string_view title) {
+  SDL_SetWindowTitle(window_, std::string(title).c_str());
+}
 
 void Window::pollEvents(std::vector<WindowEvent>& out) {
   const float ratio = pixelRatio();
@@ -143,8 +150,11 @@ void Window::pollEvents(std::vector<WindowEvent>& out) {
       case SDL_MOUSEBUTTONUP: {
         ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEventKind::MouseDown : WindowEventKind::MouseUp;
         const int sdlButton = e.button.button;
-        ev.button = sdlButton == SDL_BUTTON_LEFT ? 0 : sdlButton == SDL_BUTTON_RIGHT ? 1
-                  : sdlButton == SDL_BUTTON_MIDDLE ? 2 : sdlButton == SDL_BUTTON_X1 ? 3 : 4;
+        ev.button = sdlButton == SDL_BUTTON_LEFT     ? 0
+                    : sdlButton == SDL_BUTTON_RIGHT  ? 1
+                    : sdlButton == SDL_BUTTON_MIDDLE ? 2
+                    : sdlButton == SDL_BUTTON_X1     ? 3
+                                                     : 4;
         ev.position = glm::vec2(float(e.button.x), float(e.button.y)) * ratio;
         ev.fromTouch = e.button.which == SDL_TOUCH_MOUSEID;
         break;
@@ -159,7 +169,7 @@ void Window::pollEvents(std::vector<WindowEvent>& out) {
       case SDL_FINGERMOTION:
       case SDL_FINGERUP:
         ev.kind = e.type == SDL_FINGERDOWN ? WindowEventKind::TouchDown
-                : e.type == SDL_FINGERUP   ? WindowEventKind::TouchUp
+                  : e.type == SDL_FINGERUP ? WindowEventKind::TouchUp
                                            : WindowEventKind::TouchMove;
         ev.fingerId = e.tfinger.fingerId;
         // Finger positions come normalised to the window.

@@ -16,7 +16,7 @@ namespace quelmo::render {
 
 struct WindowSettings {
   std::string title = "Quelmo";
-  int width = 1280;   // screen points
+  int width = 1280;  // screen points
   int height = 720;
   bool resizable = true;
   bool fullscreen = false;  // borderless on the desktop's resolution
@@ -25,31 +25,31 @@ struct WindowSettings {
 };
 
 enum class WindowEventKind {
-  Quit,         // the user closed the window
-  Resized,      // `size` is the new drawable size in pixels
+  Quit,     // the user closed the window
+  Resized,  // `size` is the new drawable size in pixels
   FocusGained,
   FocusLost,
-  KeyDown,      // `key`, `scancode`, `modifiers`, `repeat`
+  KeyDown,  // `key`, `scancode`, `modifiers`, `repeat`
   KeyUp,
-  TextInput,    // `text`
-  MouseMove,    // `position`, `delta`
-  MouseDown,    // `button`, `position`
+  TextInput,  // `text`
+  MouseMove,  // `position`, `delta`
+  MouseDown,  // `button`, `position`
   MouseUp,
-  MouseWheel,   // `delta`: steps, x to the right, y away from the user
-  TouchDown,    // `fingerId`, `position`, `pressure`
-  TouchMove,    // `fingerId`, `position`, `delta`
+  MouseWheel,  // `delta`: steps, x to the right, y away from the user
+  TouchDown,   // `fingerId`, `position`, `pressure`
+  TouchMove,   // `fingerId`, `position`, `delta`
   TouchUp,
 };
 
 // A window event in plain form. Positions are drawable pixels from the window's top left, y down.
 struct WindowEvent {
   WindowEventKind kind = WindowEventKind::Quit;
-  int32_t key = 0;        // SDL key code: printable keys are their lower-case character
-  int32_t scancode = 0;   // SDL scan code (physical key)
-  uint16_t modifiers = 0; // SDL key modifier bits
-  bool repeat = false;    // a key held down repeating
-  int button = 0;         // 0 left, 1 right, 2 middle, 3 and 4 the side buttons
-  bool fromTouch = false; // a mouse event the platform made up from a touch (the touch events also come)
+  int32_t key = 0;         // SDL key code: printable keys are their lower-case character
+  int32_t scancode = 0;    // SDL scan code (physical key)
+  uint16_t modifiers = 0;  // SDL key modifier bits
+  bool repeat = false;     // a key held down repeating
+  int button = 0;          // 0 left, 1 right, 2 middle, 3 and 4 the side buttons
+  bool fromTouch = false;  // a mouse event the platform made up from a touch (the touch events also come)
   glm::vec2 position{0.0f};
   glm::vec2 delta{0.0f};
   int64_t fingerId = 0;
@@ -65,7 +65,8 @@ std::string keyName(int32_t key);
 class Window {
  public:
   // Nothing (and the reason) when there is no display or no GL 3.3 core context.
-  [[nodiscard]] static std::unique_ptr<Window> open(const WindowSettings& settings, std::string* error = nullptr);
+  [[nodiscard]] static std::unique_ptr<Window> open(const WindowSettings& settings,
+                                                    std::string* error = nullptr);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -73,7 +74,9 @@ class Window {
   // Appends the events that arrived since the last call. Also keeps the close request and the size.
   void pollEvents(std::vector<WindowEvent>& out);
   // Sees every SDL event before it is translated (the interface's backend needs them raw).
-  void setRawEventListener(std::function<void(const SDL_Event&)> listener) { rawListener_ = std::move(listener); }
+  void setRawEventListener(std::function<void(const SDL_Event&)> listener) {
+    rawListener_ = std::move(listener);
+  }
 
   void makeCurrent();
   void swap();

@@ -32,7 +32,8 @@ std::unique_ptr<Gui> Gui::createHeadless(const render::Renderer* renderer) {
   return gui;
 }
 
-std::unique_ptr<Gui> Gui::createWindowed(render::Window& window, const render::Renderer& renderer, std::string* error) {
+std::unique_ptr<Gui> Gui::createWindowed(render::Window& window, const render::Renderer& renderer,
+                                         std::string* error) {
   auto painter = ImGuiPainter::create(window, error);
   if (!painter) return nullptr;
   std::unique_ptr<Gui> gui(new Gui());
@@ -50,9 +51,13 @@ void Gui::makeCurrent() {
   if (painter_) painter_->makeCurrent();
 }
 
-Gui* Gui::current() { return currentGui; }
+Gui* Gui::current() {
+  return currentGui;
+}
 
-bool Gui::chatOpen() { return currentGui ? currentGui->chatOpen_ : chatOpenWithoutGui; }
+bool Gui::chatOpen() {
+  return currentGui ? currentGui->chatOpen_ : chatOpenWithoutGui;
+}
 
 void Gui::setChatOpen(bool open) {
   if (currentGui) {
@@ -95,7 +100,9 @@ void Gui::resetState() {
   color_ = glm::vec4(1.0f);
 }
 
-void Gui::clickAt(glm::vec2 pixel) { pendingClicks_.push_back(pixel); }
+void Gui::clickAt(glm::vec2 pixel) {
+  pendingClicks_.push_back(pixel);
+}
 
 GuiCall& Gui::record(GuiCallKind kind, const GuiRect& rect, std::string_view text) {
   calls_.push_back(GuiCall{kind, rect, std::string(text), color_, skin_.fontSize, false});
@@ -141,7 +148,8 @@ float Gui::slider(const GuiRect& rect, float value, float min, float max) {
     v = fromFraction(rect.width > 0.0f ? std::clamp((click->x - rect.x) / rect.width, 0.0f, 1.0f) : 0.0f);
   }
   if (painter_) {
-    if (auto dragged = painter_->slider(int(index + 1), rect, toFraction(v), skin_, color_)) v = fromFraction(*dragged);
+    if (auto dragged = painter_->slider(int(index + 1), rect, toFraction(v), skin_, color_))
+      v = fromFraction(*dragged);
   }
   calls_[index].text = formatValue(v);
   calls_[index].activated = v != value;

@@ -34,7 +34,8 @@ class Gui {
   static std::unique_ptr<Gui> createHeadless(const render::Renderer* renderer = nullptr);
   // Draws into the window with Dear ImGui; the window's GL context must be current. Nothing (and the
   // reason) when the backends cannot start.
-  [[nodiscard]] static std::unique_ptr<Gui> createWindowed(render::Window& window, const render::Renderer& renderer,
+  [[nodiscard]] static std::unique_ptr<Gui> createWindowed(render::Window& window,
+                                                           const render::Renderer& renderer,
                                                            std::string* error = nullptr);
   ~Gui();
   Gui(const Gui&) = delete;
@@ -105,7 +106,7 @@ class Gui {
   bool inFrame_ = false;
   std::vector<GuiCall> calls_;
   std::vector<GuiCall> lastFrame_;
-  std::vector<glm::vec2> pendingClicks_;   // queued by clickAt, armed at the next beginFrame
+  std::vector<glm::vec2> pendingClicks_;  // queued by clickAt, armed at the next beginFrame
   std::optional<glm::vec2> armedClick_;
   bool frameTookClick_ = false;
   bool pointerOverControl_ = false;

@@ -19,11 +19,16 @@ std::string number(float v) {
 
 std::string_view guiCallKindName(GuiCallKind kind) {
   switch (kind) {
-    case GuiCallKind::Label: return "label";
-    case GuiCallKind::Button: return "button";
-    case GuiCallKind::Slider: return "slider";
-    case GuiCallKind::Texture: return "texture";
-    case GuiCallKind::Box: return "box";
+    case GuiCallKind::Label:
+      return "label";
+    case GuiCallKind::Button:
+      return "button";
+    case GuiCallKind::Slider:
+      return "slider";
+    case GuiCallKind::Texture:
+      return "texture";
+    case GuiCallKind::Box:
+      return "box";
   }
   return "?";
 }
@@ -37,7 +42,8 @@ std::string formatGuiCall(const GuiCall& call, std::optional<double> time) {
   }
   line += guiCallKindName(call.kind);
   line += ' ';
-  line += number(call.rect.x) + "," + number(call.rect.y) + "," + number(call.rect.width) + "," + number(call.rect.height);
+  line += number(call.rect.x) + "," + number(call.rect.y) + "," + number(call.rect.width) + "," +
+          number(call.rect.height);
   line += " \"";
   for (char c : call.text) {
     if (c == '"' || c == '\\') {

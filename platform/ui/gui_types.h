@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/render/font.h"
+#include "platform/render/text_anchor.h"
 
 #include <glm/glm.hpp>
 
@@ -67,8 +67,8 @@ std::string formatGuiCall(const GuiCall& call, std::optional<double> time = std:
 
 // Where a picture of `textureSize` pixels lands inside `rect` and which part of it shows.
 struct TextureFit {
-  GuiRect rect;                   // screen pixels, top left origin
-  glm::vec2 uvMin{0.0f};          // texture uv, (0, 0) the picture's bottom left
+  GuiRect rect;           // screen pixels, top left origin
+  glm::vec2 uvMin{0.0f};  // texture uv, (0, 0) the picture's bottom left
   glm::vec2 uvMax{1.0f};
 };
 TextureFit fitTexture(const GuiRect& rect, glm::vec2 textureSize, ScaleMode mode);

@@ -1,6 +1,7 @@
 #include "platform/ui/imgui_painter.h"
 
 #include "platform/render/font.h"
+#include "platform/render/text_anchor.h"
 #include "platform/render/window.h"
 
 #include <SDL.h>
@@ -14,7 +15,9 @@
 namespace quelmo::ui {
 namespace {
 
-ImU32 toColor(glm::vec4 c) { return ImGui::GetColorU32(ImVec4(c.r, c.g, c.b, c.a)); }
+ImU32 toColor(glm::vec4 c) {
+  return ImGui::GetColorU32(ImVec4(c.r, c.g, c.b, c.a));
+}
 
 // The sizes baked into the atlas; others draw the nearest larger one scaled down.
 constexpr float kBakedSizes[] = {12, 14, 16, 18, 20, 24, 28, 32, 40, 48, 64};
@@ -73,7 +76,9 @@ ImGuiPainter::~ImGuiPainter() {
   ImGui::SetCurrentContext(previous == context_ ? nullptr : previous);
 }
 
-void ImGuiPainter::makeCurrent() { ImGui::SetCurrentContext(context_); }
+void ImGuiPainter::makeCurrent() {
+  ImGui::SetCurrentContext(context_);
+}
 
 void ImGuiPainter::processEvent(const SDL_Event& event) {
   makeCurrent();
@@ -94,8 +99,9 @@ void ImGuiPainter::beginFrame(glm::ivec2 screenPixels, float deltaSeconds) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   // One invisible full-screen window holds every control; clicks between controls reach the game.
   ImGui::Begin("##quelmo-gui", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
-                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PopStyleVar(2);
 }
@@ -132,7 +138,8 @@ void ImGuiPainter::text(const GuiRect& rect, std::string_view text, float pixelS
   while (cursor < end) {
     const char* lineEnd = static_cast<const char*>(memchr(cursor, '\n', size_t(end - cursor)));
     if (!lineEnd) lineEnd = end;
-    const char* brk = wrap && wrapWidth > 0.0f ? font->CalcWordWrapPositionA(scale, cursor, lineEnd, wrapWidth) : lineEnd;
+    const char* brk =
+        wrap && wrapWidth > 0.0f ? font->CalcWordWrapPositionA(scale, cursor, lineEnd, wrapWidth) : lineEnd;
     if (brk <= cursor) brk = std::min(lineEnd, cursor + 1);
     // A word wider than the box stays whole (overflowing it) rather than breaking between letters.
     if (brk < lineEnd && *brk != ' ' && std::find(cursor, brk, ' ') == brk) {
@@ -168,9 +175,11 @@ void ImGuiPainter::box(const GuiRect& rect, std::string_view text, const GuiSkin
   this->text(rect, text, skin.fontSize, skin.labelText * tint, render::TextAnchor::UpperCenter, true);
 }
 
-bool ImGuiPainter::button(int id, const GuiRect& rect, std::string_view text, const GuiSkin& skin, glm::vec4 tint) {
+bool ImGuiPainter::button(int id, const GuiRect& rect, std::string_view text, const GuiSkin& skin,
+                          glm::vec4 tint) {
   const float s = 1.0f / pixelRatio_;
-  const ImVec2 min(rect.x * s, rect.y * s), size(std::max(rect.width * s, 1.0f), std::max(rect.height * s, 1.0f));
+  const ImVec2 min(rect.x * s, rect.y * s),
+      size(std::max(rect.width * s, 1.0f), std::max(rect.height * s, 1.0f));
   ImGui::SetCursorScreenPos(min);
   ImGui::PushID(id);
   const bool pressed = ImGui::InvisibleButton("##button", size);
@@ -188,7 +197,8 @@ bool ImGuiPainter::button(int id, const GuiRect& rect, std::string_view text, co
 std::optional<float> ImGuiPainter::slider(int id, const GuiRect& rect, float fraction, const GuiSkin& skin,
                                           glm::vec4 tint) {
   const float s = 1.0f / pixelRatio_;
-  const ImVec2 min(rect.x * s, rect.y * s), size(std::max(rect.width * s, 1.0f), std::max(rect.height * s, 1.0f));
+  const ImVec2 min(rect.x * s, rect.y * s),
+      size(std::max(rect.width * s, 1.0f), std::max(rect.height * s, 1.0f));
   ImGui::SetCursorScreenPos(min);
   ImGui::PushID(id);
   ImGui::InvisibleButton("##slider", size);
@@ -209,8 +219,8 @@ std::optional<float> ImGuiPainter::slider(int id, const GuiRect& rect, float fra
   return changed;
 }
 
-void ImGuiPainter::texture(const GuiRect& rect, uint32_t glTexture, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 tint,
-                           bool alphaBlend) {
+void ImGuiPainter::texture(const GuiRect& rect, uint32_t glTexture, glm::vec2 uvMin, glm::vec2 uvMax,
+                           glm::vec4 tint, bool alphaBlend) {
   if (glTexture == 0) return;
   const float s = 1.0f / pixelRatio_;
   ImDrawList* draw = ImGui::GetWindowDrawList();

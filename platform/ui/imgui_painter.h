@@ -38,16 +38,18 @@ class ImGuiPainter {
   void box(const GuiRect& rect, std::string_view text, const GuiSkin& skin, glm::vec4 tint);
   bool button(int id, const GuiRect& rect, std::string_view text, const GuiSkin& skin, glm::vec4 tint);
   // Draws the slider at `fraction` (0..1) and returns the new fraction while the pointer drags it.
-  std::optional<float> slider(int id, const GuiRect& rect, float fraction, const GuiSkin& skin, glm::vec4 tint);
-  void texture(const GuiRect& rect, uint32_t glTexture, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 tint, bool alphaBlend);
+  std::optional<float> slider(int id, const GuiRect& rect, float fraction, const GuiSkin& skin,
+                              glm::vec4 tint);
+  void texture(const GuiRect& rect, uint32_t glTexture, glm::vec2 uvMin, glm::vec2 uvMax, glm::vec4 tint,
+               bool alphaBlend);
 
   bool pointerOverControl() const { return pointerOverControl_; }
 
  private:
   ImGuiPainter() = default;
   ImFont* fontFor(float pixelSize, float& size) const;
-  void text(const GuiRect& rect, std::string_view text, float pixelSize, glm::vec4 color, render::TextAnchor anchor,
-            bool wrap);
+  void text(const GuiRect& rect, std::string_view text, float pixelSize, glm::vec4 color,
+            render::TextAnchor anchor, bool wrap);
 
   render::Window* window_ = nullptr;
   ImGuiContext* context_ = nullptr;

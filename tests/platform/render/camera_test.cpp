@@ -1,7 +1,7 @@
 #include "platform/render/camera.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace quelmo::render {
 namespace {
@@ -10,7 +10,8 @@ constexpr glm::vec2 kScreen(1280.0f, 720.0f);
 
 Camera cameraAt(glm::vec3 position, float yawDegrees = 0.0f) {
   Camera c;
-  c.world = glm::rotate(glm::translate(glm::mat4(1.0f), position), glm::radians(yawDegrees), glm::vec3(0, 1, 0));
+  c.world =
+      glm::rotate(glm::translate(glm::mat4(1.0f), position), glm::radians(yawDegrees), glm::vec3(0, 1, 0));
   return c;
 }
 

@@ -1,8 +1,8 @@
 #include "platform/render/font.h"
 #include "platform/render/renderer.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace quelmo::render {
 namespace {
@@ -40,13 +40,15 @@ TEST_F(FontTest, MetricsScaleWithSize) {
   EXPECT_NEAR(font->ascent(20.0f) - font->descent(20.0f), 20.0f, 0.01f);
   EXPECT_NEAR(font->lineWidth("Quelmo", 32.0f), 2.0f * font->lineWidth("Quelmo", 16.0f), 0.01f);
   EXPECT_NEAR(font->lineWidth("ab", 16.0f), font->lineWidth("a", 16.0f) + font->lineWidth("b", 16.0f), 1e-4f);
-  EXPECT_EQ(font->lineWidth("\xE2\x82\xAC", 16.0f), font->lineWidth("?", 16.0f)) << "outside Latin-1 draws as '?'";
+  EXPECT_EQ(font->lineWidth("\xE2\x82\xAC", 16.0f), font->lineWidth("?", 16.0f))
+      << "outside Latin-1 draws as '?'";
 }
 
 TEST_F(FontTest, BreaksAtLineFeedsAndBetweenWords) {
   EXPECT_EQ(font->breakLines("one\ntwo", 16.0f, 0.0f), (std::vector<std::string>{"one", "two"}));
   const float width = font->lineWidth("alpha beta", 16.0f) + 1.0f;
-  EXPECT_EQ(font->breakLines("alpha beta gamma", 16.0f, width), (std::vector<std::string>{"alpha beta", "gamma"}));
+  EXPECT_EQ(font->breakLines("alpha beta gamma", 16.0f, width),
+            (std::vector<std::string>{"alpha beta", "gamma"}));
   EXPECT_EQ(font->breakLines("unbreakable", 16.0f, 5.0f), (std::vector<std::string>{"unbreakable"}));
 }
 
@@ -97,8 +99,8 @@ TEST(OverlayBatch, QuadCornersGoThroughTheTransform) {
   auto renderer = Renderer::create(settings);
   OverlayBatch& batch = renderer->overlay();
   // A widget at (100, 50) turned a quarter about z: its local +x runs up the screen.
-  glm::mat4 transform = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(100, 50, 0)), glm::radians(90.0f),
-                                    glm::vec3(0, 0, 1));
+  glm::mat4 transform = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(100, 50, 0)),
+                                    glm::radians(90.0f), glm::vec3(0, 0, 1));
   batch.quad(transform, Rect{0, 0, 10, 4}, glm::vec4(1, 0, 0, 1));
   ASSERT_EQ(batch.vertices().size(), 6u);
   const auto& v = batch.vertices();
@@ -106,7 +108,7 @@ TEST(OverlayBatch, QuadCornersGoThroughTheTransform) {
   EXPECT_NEAR(v[0].position.y, 50.0f, 1e-4f);
   EXPECT_NEAR(v[1].position.x, 100.0f, 1e-4f);  // local (10, 0)
   EXPECT_NEAR(v[1].position.y, 60.0f, 1e-4f);
-  EXPECT_NEAR(v[2].position.x, 96.0f, 1e-4f);   // local (10, 4)
+  EXPECT_NEAR(v[2].position.x, 96.0f, 1e-4f);  // local (10, 4)
   EXPECT_EQ(v[0].color, glm::vec4(1, 0, 0, 1));
   renderer->beginFrame(glm::ivec2(0));
   EXPECT_TRUE(batch.empty()) << "a frame starts with an empty overlay";

@@ -40,10 +40,11 @@ struct QuadAsset {
   std::vector<uint8_t> buffer;
   Json doc;
   QuadAsset() {
-    append<float>(buffer, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});              // positions: 48 bytes
-    append<float>(buffer, {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});              // normals: 48
-    append<uint8_t>(buffer, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});  // colours: 16
-    append<uint16_t>(buffer, {0, 1, 2, 0, 2, 3});                             // indices: 12
+    append<float>(buffer, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});  // positions: 48 bytes
+    append<float>(buffer, {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});  // normals: 48
+    append<uint8_t>(buffer,
+                    {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});  // colours: 16
+    append<uint16_t>(buffer, {0, 1, 2, 0, 2, 3});                                           // indices: 12
     doc = Json::parse(R"({
       "asset": {"version": "2.0"},
       "buffers": [{"byteLength": 124}],
@@ -95,7 +96,8 @@ TEST(Gltf, MakesNormalsWhenTheFileHasNone) {
   std::string error;
   auto result = asset.parse(&error);
   ASSERT_TRUE(result) << error;
-  for (const Vertex& v : result->mesh.vertices) EXPECT_NEAR(glm::distance(v.normal, glm::vec3(0, 0, 1)), 0.0f, 1e-5f);
+  for (const Vertex& v : result->mesh.vertices)
+    EXPECT_NEAR(glm::distance(v.normal, glm::vec3(0, 0, 1)), 0.0f, 1e-5f);
 }
 
 TEST(Gltf, BinaryContainerFromAFile) {
@@ -112,7 +114,8 @@ TEST(Gltf, BinaryContainerFromAFile) {
   append<uint32_t>(file, {uint32_t(bin.size()), 0x004E4942u});
   file.insert(file.end(), bin.begin(), bin.end());
   auto path = quelmo::testing::freshTestFolder() / "sign.glb";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   std::string error;
   auto result = loadGltf(path, &error, "sign");
   ASSERT_TRUE(result) << error;
@@ -152,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                      d["accessors"][3]["count"] = 3;
                    },
                    "primitive 0: index 65536 of 4 vertices"},
-        BrokenCase{"noPosition", [](Json& d) { d["meshes"][0]["primitives"][0]["attributes"].erase("POSITION"); },
+        BrokenCase{"noPosition",
+                   [](Json& d) { d["meshes"][0]["primitives"][0]["attributes"].erase("POSITION"); },
                    "primitive 0 attributes has no \"POSITION\""},
         BrokenCase{"badComponents", [](Json& d) { d["accessors"][1]["type"] = "VEC2"; },
                    "NORMAL (accessor 1) has 2 components, 3 expected"},

@@ -21,7 +21,8 @@ void expectWellFormed(const MeshData& mesh) {
     const Vertex& c = mesh.vertices[mesh.indices[t * 3 + 2]];
     glm::vec3 face = frontNormal(a.position, b.position, c.position);
     ASSERT_NE(face, glm::vec3(0.0f)) << mesh.name << " triangle " << t << " is degenerate";
-    EXPECT_GT(glm::dot(face, a.normal + b.normal + c.normal), 0.0f) << mesh.name << " triangle " << t << " faces inward";
+    EXPECT_GT(glm::dot(face, a.normal + b.normal + c.normal), 0.0f)
+        << mesh.name << " triangle " << t << " faces inward";
   }
 }
 
@@ -61,9 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, PrimitiveShapes,
     ::testing::Values(
         ShapeCase{"box", [] { return makeBox(glm::vec3(2, 3, 4)); }, 24, 12, glm::vec3(2, 3, 4), true},
-        ShapeCase{"sphere", [] { return makeSphere(1.5f, 12, 8); }, 13 * 9, 2 * 12 * 7, glm::vec3(3.0f, 3.0f, 3.0f), true},
+        ShapeCase{"sphere", [] { return makeSphere(1.5f, 12, 8); }, 13 * 9, 2 * 12 * 7,
+                  glm::vec3(3.0f, 3.0f, 3.0f), true},
         ShapeCase{"cylinder", [] { return makeCylinder(0.5f, 2.0f, 12); }, 54, 48, glm::vec3(1, 2, 1), true},
-        ShapeCase{"capsule", [] { return makeCapsule(0.5f, 3.0f, 12, 4); }, 13 * 10, 4 * 12 * 4, glm::vec3(1, 3, 1), true},
+        ShapeCase{"capsule", [] { return makeCapsule(0.5f, 3.0f, 12, 4); }, 13 * 10, 4 * 12 * 4,
+                  glm::vec3(1, 3, 1), true},
         ShapeCase{"plane", [] { return makePlane(glm::vec2(10, 6), 4); }, 25, 32, glm::vec3(10, 0, 6), false},
         ShapeCase{"quad", [] { return makeQuad(); }, 4, 2, glm::vec3(1, 1, 0), false}),
     [](const auto& info) { return info.param.name; });
@@ -76,7 +79,8 @@ TEST(Primitives, FlatShapesFaceTheirSide) {
   // Seen by that camera (x right, y up on the screen) each triangle runs counter-clockwise, the
   // winding GL keeps as front-facing.
   for (size_t t = 0; t < quad.triangleCount(); ++t) {
-    glm::vec2 a(quad.vertices[quad.indices[t * 3]].position), b(quad.vertices[quad.indices[t * 3 + 1]].position),
+    glm::vec2 a(quad.vertices[quad.indices[t * 3]].position),
+        b(quad.vertices[quad.indices[t * 3 + 1]].position),
         c(quad.vertices[quad.indices[t * 3 + 2]].position);
     float signedArea = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
     EXPECT_GT(signedArea, 0.0f) << "triangle " << t;
@@ -99,8 +103,8 @@ TEST(Primitives, SphereDetailFollowsQuality) {
 }
 
 TEST(Primitives, NamesRoundTrip) {
-  for (auto shape : {PrimitiveShape::Box, PrimitiveShape::Sphere, PrimitiveShape::Cylinder, PrimitiveShape::Capsule,
-                     PrimitiveShape::Plane, PrimitiveShape::Quad}) {
+  for (auto shape : {PrimitiveShape::Box, PrimitiveShape::Sphere, PrimitiveShape::Cylinder,
+                     PrimitiveShape::Capsule, PrimitiveShape::Plane, PrimitiveShape::Quad}) {
     EXPECT_EQ(primitiveFromName(primitiveName(shape)), shape);
   }
   EXPECT_FALSE(primitiveFromName("Box").has_value());
@@ -119,7 +123,9 @@ TEST(Primitives, BadParametersNameTheParameter) {
   EXPECT_EQ(message([] { makeSphere(0.0f); }), "sphere: radius must be positive, got 0.000000");
   EXPECT_EQ(message([] { makeCylinder(1.0f, 1.0f, 2); }), "cylinder: segments must be at least 3, got 2");
   EXPECT_EQ(message([] { makeBox(glm::vec3(1, -1, 1)); }), "box: size.y must be positive, got -1.000000");
-  EXPECT_EQ(message([] { makeTerrain(HeightField{3, 3, {0, 0, 0}, glm::vec2(1), glm::vec2(1)}); }),
+  EXPECT_EQ(message([] {
+              makeTerrain(HeightField{3, 3, {0, 0, 0}, glm::vec2(1), glm::vec2(1)});
+            }),
             "terrain: 3 x 3 samples need 9 heights, got 3");
 }
 
@@ -152,7 +158,8 @@ TEST(MeshData, ValidateNamesTheFault) {
   EXPECT_EQ(mesh.validate(), "mesh \"sign\": index 4 refers to vertex 9 of 4");
   mesh = makeQuad();
   mesh.subMeshes = {SubMesh{0, 3}, SubMesh{3, 6}};
-  EXPECT_EQ(mesh.validate(), "mesh \"quad\": sub-mesh 1 (first 3, count 6) does not fit 6 indices in whole triangles");
+  EXPECT_EQ(mesh.validate(),
+            "mesh \"quad\": sub-mesh 1 (first 3, count 6) does not fit 6 indices in whole triangles");
   mesh.indices.pop_back();
   EXPECT_EQ(mesh.validate(), "mesh \"quad\": index count 5 is not a multiple of 3");
 }

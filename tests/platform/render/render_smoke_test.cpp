@@ -5,8 +5,8 @@
 #include "tests/support/test_paths.h"
 
 #include <SDL.h>
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <cstdlib>
 #include <set>
@@ -49,7 +49,8 @@ class RenderSmoke : public ::testing::Test {
     sun.direction = glm::vec3(0.3f, -1.0f, 0.8f);
   }
 
-  DrawItem item(PrimitiveShape shape, const std::vector<Material>& materials, glm::vec3 at, glm::vec3 scale = glm::vec3(1)) {
+  DrawItem item(PrimitiveShape shape, const std::vector<Material>& materials, glm::vec3 at,
+                glm::vec3 scale = glm::vec3(1)) {
     DrawItem d;
     d.mesh = renderer->primitiveMesh(shape);
     d.materials = materials;
@@ -138,11 +139,13 @@ TEST_F(RenderSmoke, QualityLevelsLookDifferent) {
   auto differing = [](const Image& a, const Image& b) {
     int n = 0;
     for (size_t i = 0; i < a.rgba.size(); i += 4) {
-      if (std::abs(int(a.rgba[i]) - int(b.rgba[i])) + std::abs(int(a.rgba[i + 1]) - int(b.rgba[i + 1])) > 12) ++n;
+      if (std::abs(int(a.rgba[i]) - int(b.rgba[i])) + std::abs(int(a.rgba[i + 1]) - int(b.rgba[i + 1])) > 12)
+        ++n;
     }
     return n;
   };
-  for (int q = 1; q < 4; ++q) EXPECT_GT(differing(levels[size_t(q - 1)], levels[size_t(q)]), 200) << "level " << q;
+  for (int q = 1; q < 4; ++q)
+    EXPECT_GT(differing(levels[size_t(q - 1)], levels[size_t(q)]), 200) << "level " << q;
   // Level 0 has no fog: the far box keeps its own colour.
   renderer->setQualityLevel(0);
   glm::vec3 farBox = pixelAt(levels[0], glm::vec3(-2.5f, 1.2f, 59.0f));

@@ -1,8 +1,8 @@
 #include "platform/render/renderer.h"
 #include "tests/support/test_paths.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <stdexcept>
 #include <vector>

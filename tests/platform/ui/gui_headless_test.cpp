@@ -27,10 +27,12 @@ class HeadlessGui : public ::testing::Test {
 };
 
 TEST(GuiFormat, LinesAsTheRunnerPrintsThem) {
-  EXPECT_EQ(formatGuiCall(GuiCall{GuiCallKind::Button, kEnter, "ENTER"}), "gui button 565,580,150,50 \"ENTER\"");
+  EXPECT_EQ(formatGuiCall(GuiCall{GuiCallKind::Button, kEnter, "ENTER"}),
+            "gui button 565,580,150,50 \"ENTER\"");
   EXPECT_EQ(formatGuiCall(GuiCall{GuiCallKind::Label, {605, 630, 70, 50}, "LOADING..."}, 2.5),
             "gui t=2.50 label 605,630,70,50 \"LOADING...\"");
-  EXPECT_EQ(formatGuiCall(GuiCall{GuiCallKind::Texture, {0.5f, -2, 10.25f, 3}, ""}), "gui texture 0.5,-2,10.25,3 \"\"");
+  EXPECT_EQ(formatGuiCall(GuiCall{GuiCallKind::Texture, {0.5f, -2, 10.25f, 3}, ""}),
+            "gui texture 0.5,-2,10.25,3 \"\"");
   EXPECT_EQ(formatGuiCall(GuiCall{GuiCallKind::Box, {0, 0, 1, 1}, "say \"hi\"\\\nbye"}),
             "gui box 0,0,1,1 \"say \\\"hi\\\"\\\\\\nbye\"");
 }
@@ -233,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"fitSquareInWide", ScaleMode::ScaleToFit, {10, 10}, {150, 50, 100, 100}, {0, 0}, {1, 1}},
         FitCase{"fitVeryWide", ScaleMode::ScaleToFit, {40, 10}, {100, 75, 200, 50}, {0, 0}, {1, 1}},
         FitCase{"cropSquare", ScaleMode::ScaleAndCrop, {10, 10}, {100, 50, 200, 100}, {0, 0.25f}, {1, 0.75f}},
-        FitCase{"cropVeryWide", ScaleMode::ScaleAndCrop, {40, 10}, {100, 50, 200, 100}, {0.25f, 0}, {0.75f, 1}},
+        FitCase{
+            "cropVeryWide", ScaleMode::ScaleAndCrop, {40, 10}, {100, 50, 200, 100}, {0.25f, 0}, {0.75f, 1}},
         FitCase{"emptyTexture", ScaleMode::ScaleToFit, {0, 0}, {100, 50, 200, 100}, {0, 0}, {1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -100,8 +100,18 @@ TEST_F(GuiSmoke, MousePressAndReleaseOnTheButton) {
   // The pointer goes to the button's centre, then a press and a release arrive as a mouse would send them.
   const float ratio = window->pixelRatio();
   const int x = int((enter.x + 75) / ratio), y = int((enter.y + 25) / ratio);
-  SDL_WarpMouseInWindow(window->sdlWindow(), x, y);
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(frame());
+  // The window knows the pointer only once it has entered from outside, which the X server reports in
+  // its own time: move it out and back in until the interface sees it over the button.
+  for (int attempt = 0; attempt < 200 && !gui->pointerOverControl(); ++attempt) {
+    if (attempt % 20 == 0) {
+      SDL_WarpMouseGlobal(0, 0);
+      EXPECT_FALSE(frame());
+      SDL_WarpMouseInWindow(window->sdlWindow(), x, y);
+    }
+    EXPECT_FALSE(frame());
+    SDL_Delay(5);
+  }
+  ASSERT_TRUE(gui->pointerOverControl()) << "the pointer never reached the button";
   auto send = [&](Uint32 type) {
     SDL_Event e{};
     e.type = type;
