@@ -353,6 +353,27 @@ TEST_F(AudioEngineTest, ClipFieldsComeFromContentByPathAndShareOneClip) {
   EXPECT_FLOAT_EQ(audioOf(*e).device().settings(a->handle()).volume, 0.25f);
 }
 
+TEST_F(AudioEngineTest, TemplateCopiesPlayOnAwakeUntilADelayedDestroy) {
+  write(dir / "resources/Fx/Boom.json", R"({"object": {"name": "Boom",
+    "components": [{"type": "AudioSource", "fields": {"clip": "sounds/Second", "spatialBlend": 1}}]}})");
+  auto e = makeEngine();
+  e->step();
+  SceneObject& near = e->instantiate("Fx/Boom", {1, 0, 0});
+  SceneObject& far = e->instantiate("Fx/Boom", {50, 0, 0});
+  e->destroy(near, 0.3f);
+  e->step();
+  auto* a = near.getComponent<AudioSource>();
+  auto* b = far.getComponent<AudioSource>();
+  EXPECT_TRUE(a->isPlaying());
+  EXPECT_TRUE(b->isPlaying());
+  EXPECT_EQ(a->clip->clip(), b->clip->clip());
+  EXPECT_FLOAT_EQ(audioOf(*e).device().settings(b->handle()).position.x, 50.0f);
+  runFor(*e, 0.4);
+  EXPECT_EQ(audioOf(*e).device().sourceCount(), 1u) << "the destroyed copy took its sound with it";
+  EXPECT_TRUE(b->isPlaying());
+  EXPECT_EQ(problems(*e), 0u);
+}
+
 struct BadClipCase {
   const char* what;
   const char* value;     // the JSON written for the field
