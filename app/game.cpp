@@ -4,11 +4,14 @@
 #include <filesystem>
 
 #include "app/registry.h"
+#include "platform/audio/audio_system.h"
 #include "platform/input/input.h"
 #include "platform/scene/content_scenes.h"
 #include "platform/storage/storage_system.h"
 
 namespace quelmo::app {
+
+void prepareContentCheck(Engine& engine) { audio::installAudio(engine); }
 
 std::string defaultContentDir() {
   if (const char* c = std::getenv("QUELMO_CONTENT"); c && *c) return c;
@@ -38,6 +41,7 @@ std::unique_ptr<Engine> makeGameEngine(const Options& o, bool logToStdout) {
   config.screenHeight = o.height;
   auto engine = std::make_unique<Engine>(config);
   installContent(*engine);
+  audio::installAudio(*engine);
   Input& input = inputOf(*engine);
   std::vector<std::string> problems;
   auto axes = std::filesystem::path(config.contentDir) / "input.json";

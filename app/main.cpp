@@ -43,7 +43,7 @@ void checkSounds(const std::filesystem::path& dir, ContentProblems& problems) {
 
 int checkContentCommand(const Options& o) {
   std::string dir = o.content.empty() ? defaultContentDir() : o.content;
-  auto problems = checkContent(makeRegistry(), dir);
+  auto problems = checkContent(makeRegistry(), dir, prepareContentCheck);
   checkSounds(dir, problems);
   for (const auto& p : problems) std::printf("%s\n", p.text().c_str());
   if (!problems.empty()) {

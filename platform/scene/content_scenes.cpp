@@ -98,7 +98,8 @@ void checkObjects(Engine& engine, const nlohmann::json& objects, const std::stri
 
 }  // namespace
 
-ContentProblems checkContent(const std::shared_ptr<TypeRegistry>& registry, const std::filesystem::path& contentDir) {
+ContentProblems checkContent(const std::shared_ptr<TypeRegistry>& registry, const std::filesystem::path& contentDir,
+                             const std::function<void(Engine&)>& prepare) {
   ContentProblems problems;
   EngineConfig config;
   config.name = "content-check";
@@ -109,6 +110,7 @@ ContentProblems checkContent(const std::shared_ptr<TypeRegistry>& registry, cons
   engine.resources().registerLoader<Template>([&engine](const std::string& path, std::string& error) {
     return loadJsonTemplate(engine, path, error);
   });
+  if (prepare) prepare(engine);
   ContentScenes scenes(engine, contentDir, &problems);
   for (const auto& name : scenes.names()) {
     std::string file = "scenes/" + name + ".json";

@@ -37,6 +37,8 @@ void installContent(Engine& engine);
 
 // Checks every scene of the build list and every template under content/resources without running
 // them. Returns the problems found (empty: all is well).
-ContentProblems checkContent(const std::shared_ptr<TypeRegistry>& registry, const std::filesystem::path& contentDir);
+// `prepare` sets up the scratch engine the check uses (resource loaders of other folders).
+ContentProblems checkContent(const std::shared_ptr<TypeRegistry>& registry, const std::filesystem::path& contentDir,
+                             const std::function<void(Engine&)>& prepare = nullptr);
 
 }  // namespace quelmo

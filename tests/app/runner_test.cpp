@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/game.h"
 #include "app/registry.h"
 #include "app/script.h"
 #include "app/watch.h"
@@ -10,7 +11,7 @@ namespace quelmo::app {
 namespace {
 
 TEST(RunnerTest, ShippedContentChecksCleanWithTheGameRegistry) {
-  auto problems = checkContent(makeRegistry(), testing::sourceContentFolder());
+  auto problems = checkContent(makeRegistry(), testing::sourceContentFolder(), prepareContentCheck);
   for (auto& p : problems) ADD_FAILURE() << p.text();
 }
 
