@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -481,6 +482,10 @@ Result<uint16_t> Server::start() {
   // ENet's defaults let one peer make the server hold 32 MiB; the game's messages are far smaller.
   d.host->maximumPacketSize = d.settings.maxMessageBytes;
   d.host->maximumWaitingData = d.settings.maxWaitingBytes;
+  // One socket carries every peer: ENet's 256 KiB would overflow between two turns under load, and a
+  // datagram dropped there costs a retransmit timeout. The kernel caps this at net.core.rmem_max.
+  enet_socket_set_option(d.host->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(d.settings.socketBufferBytes));
+  enet_socket_set_option(d.host->socket, ENET_SOCKOPT_SNDBUF, static_cast<int>(d.settings.socketBufferBytes));
   ENetAddress bound{};
   enet_socket_get_address(d.host->socket, &bound);
   d.boundPort = bound.port;
@@ -512,7 +517,15 @@ void Server::poll(uint32_t timeoutMs) {
 }
 
 void Server::run() {
-  while (!impl_->stopRequested.load(std::memory_order_relaxed)) poll(5);
+  const auto turn = std::chrono::microseconds(impl_->settings.loopTurnMicros);
+  while (!impl_->stopRequested.load(std::memory_order_relaxed)) {
+    const auto start = std::chrono::steady_clock::now();
+    poll(5);
+    // Under load every turn would handle a packet or two and then walk all peers to send; a floor on
+    // the turn lets packets gather, so each turn sends one datagram to a peer for several messages.
+    const auto spent = std::chrono::steady_clock::now() - start;
+    if (spent < turn) std::this_thread::sleep_for(turn - spent);
+  }
   shutdown();
 }
 

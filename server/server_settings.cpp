@@ -58,6 +58,7 @@ const std::map<std::string, Apply>& fields() {
       {"maxMessageBytes", unsignedField(&ServerSettings::maxMessageBytes, 64)},
       {"maxWaitingBytes", unsignedField(&ServerSettings::maxWaitingBytes, 1024)},
       {"maxBacklogPackets", unsignedField(&ServerSettings::maxBacklogPackets, 16)},
+      {"socketBufferBytes", unsignedField(&ServerSettings::socketBufferBytes, 64 * 1024)},
       {"maxRooms", unsignedField(&ServerSettings::maxRooms, 1)},
       {"maxPlayersPerRoom", unsignedField(&ServerSettings::maxPlayersPerRoom, 1)},
       {"maxObjectsPerMember", unsignedField(&ServerSettings::maxObjectsPerMember, 1)},
@@ -73,6 +74,7 @@ const std::map<std::string, Apply>& fields() {
       {"helloTimeoutMs", unsignedField(&ServerSettings::helloTimeoutMs, 100)},
       {"peerTimeoutMs", unsignedField(&ServerSettings::peerTimeoutMs, 100)},
       {"statsIntervalMs", unsignedField(&ServerSettings::statsIntervalMs, 10)},
+      {"loopTurnMicros", unsignedField(&ServerSettings::loopTurnMicros)},
   };
   return kFields;
 }

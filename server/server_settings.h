@@ -20,7 +20,8 @@ struct ServerSettings {
   size_t maxPeers = 4000;            // ENet's own ceiling is 4095
   size_t maxMessageBytes = 4096;     // per packet from a client; also ENet's per-packet limit
   size_t maxWaitingBytes = 256 * 1024;  // ENet's per-peer buffer of undelivered incoming data
-  size_t maxBacklogPackets = 4096;   // a peer with more packets queued or unacknowledged is dropped
+  size_t maxBacklogPackets = 4096;
+  size_t socketBufferBytes = 8 * 1024 * 1024;  // the UDP socket's kernel buffers, each way   // a peer with more packets queued or unacknowledged is dropped
 
   size_t maxRooms = 10000;           // on the whole service
   uint8_t maxPlayersPerRoom = 16;
@@ -39,6 +40,7 @@ struct ServerSettings {
   uint32_t helloTimeoutMs = 5000;
   uint32_t peerTimeoutMs = 10000;
   uint32_t statsIntervalMs = 1000;
+  uint32_t loopTurnMicros = 1000;    // run(): the shortest turn of the event loop (adds at most this to a relay)
 };
 
 // Reads a JSON object whose keys are the field names above, over the defaults. An unknown key, a value

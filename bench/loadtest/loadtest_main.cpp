@@ -24,6 +24,9 @@ using namespace quelmo::loadtest;
 
 namespace {
 
+constexpr int kConnectsPerWave = 2;
+constexpr int64_t kConnectWaveMicros = 10'000;
+
 std::filesystem::path besideThisExecutable(const char* name) {
   std::error_code error;
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -86,13 +89,8 @@ int main(int argc, char** argv) {
                run.host.c_str(), run.port, seconds, threads);
 
   std::vector<std::unique_ptr<LoadBot>> bots;
-  for (int id = 0; id < total; ++id) {
-    bots.push_back(std::make_unique<LoadBot>(id, run));
-    if (auto connected = bots.back()->connect(); !connected.ok()) {
-      std::fprintf(stderr, "loadtest: bot %d: %s\n", id, connected.error().c_str());
-      return 2;
-    }
-  }
+  for (int id = 0; id < total; ++id) bots.push_back(std::make_unique<LoadBot>(id, run));
+  std::atomic<int> connectFailures{0};
 
   std::vector<std::vector<int64_t>> latencies(static_cast<size_t>(threads));
   std::vector<std::thread> workers;
@@ -101,9 +99,18 @@ int main(int argc, char** argv) {
       // Whole rooms per thread, so a room's traffic stays within one thread's sweep where it can.
       const int first = total * t / threads, last = total * (t + 1) / threads;
       auto& mine = latencies[static_cast<size_t>(t)];
+      // Players arrive over a second or two rather than in one burst, as they would.
+      int connected = first;
+      int64_t nextConnect = 0;
       while (!run.stop.load()) {
         const int64_t start = steadyMicros();
-        for (int id = first; id < last; ++id) bots[static_cast<size_t>(id)]->step(steadyMicros(), mine);
+        if (connected < last && start >= nextConnect) {
+          for (int k = 0; k < kConnectsPerWave && connected < last; ++k, ++connected) {
+            if (!bots[static_cast<size_t>(connected)]->connect().ok()) connectFailures.fetch_add(1);
+          }
+          nextConnect = start + kConnectWaveMicros;
+        }
+        for (int id = first; id < connected; ++id) bots[static_cast<size_t>(id)]->step(steadyMicros(), mine);
         if (steadyMicros() - start < 1000) std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
     });
@@ -142,6 +149,7 @@ int main(int argc, char** argv) {
     std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(k), all.end());
     p99 = static_cast<double>(all[k]) / 1000.0;
   }
+  failed += connectFailures.load();
   if (failed > 0) std::fprintf(stderr, "loadtest: %d bots lost their connection\n", failed);
   if (!cleanStop) std::fprintf(stderr, "loadtest: the server did not stop cleanly\n");
   std::fprintf(stderr, "loadtest: %lld calls expected, %lld received, %zu latency samples\n",

@@ -414,6 +414,9 @@ void RoomConnection::onRoomJoined(protocol::RoomJoined&& m) {
   clearRoom();
   state_ = ConnectionState::Joined;
   roomName_ = m.roomName;
+  // FNV-1a: the same on every peer, whatever its standard library.
+  roomPhase_ = 14695981039346656037ull;
+  for (unsigned char ch : roomName_) roomPhase_ = (roomPhase_ ^ ch) * 1099511628211ull;
   maxPlayers_ = m.maxPlayers;
   localActor_ = m.localActor;
   masterActor_ = m.masterActor;
@@ -783,10 +786,14 @@ void RoomConnection::setStreamRate(int perSecond) { streamRate_ = std::max(0, pe
 
 bool RoomConnection::streamTickDue() {
   if (streamRate_ <= 0 || !inRoom()) return false;
-  const int64_t now = localMicros();
-  if (now < nextStreamTick_) return false;
   const int64_t interval = 1'000'000 / streamRate_;
-  nextStreamTick_ = nextStreamTick_ + interval > now ? nextStreamTick_ + interval : now + interval;
+  // Ticks fall on the room clock at a phase of the room's own, so every peer of a room writes in the
+  // same instant (the server relays their records together and each peer gets them in one datagram)
+  // while different rooms spread over the interval instead of all sending at once.
+  const int64_t now = clock_.synchronised() ? roomTimeMicros() : localMicros();
+  const int64_t tick = (now - static_cast<int64_t>(roomPhase_ % static_cast<uint64_t>(interval))) / interval;
+  if (tick == lastStreamTick_) return false;
+  lastStreamTick_ = tick;
   return true;
 }
 

@@ -149,6 +149,7 @@ class RoomConnection {
   int sendRate() const { return sendRate_; }
   int streamRate() const { return streamRate_; }
   // True once per stream interval (and then false until the next): time to write the owned views.
+  // Intervals are aligned to the room clock, so the peers of a room tick together.
   bool streamTickDue();
 
   // --- clock ------------------------------------------------------------------------------------
@@ -226,7 +227,8 @@ class RoomConnection {
   int sendRate_ = 0;
   int streamRate_ = 10;
   int64_t nextSend_ = 0;
-  int64_t nextStreamTick_ = 0;
+  int64_t lastStreamTick_ = INT64_MIN;
+  uint64_t roomPhase_ = 0;  // offsets the room's stream ticks within the interval
   RoomClock clock_;
   int64_t nextPing_ = 0;
   int pingsAnswered_ = 0;
