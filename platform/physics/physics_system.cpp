@@ -253,12 +253,14 @@ std::vector<Collider*> PhysicsSystem::overlapSphere(Vec3 center, float radius, T
 std::vector<StaticShape> PhysicsSystem::staticShapes() {
   std::vector<StaticShape> out;
   if (!world_) return out;
-  for (const Slot& s : slots_) {
-    if (!s.component || s.kind != SlotKind::Collider) continue;
-    auto* c = static_cast<Collider*>(s.component);
-    if (c->isCharacter_ || c->isTrigger || c->attached_ || !world_->alive(c->handle_)) continue;
-    out.push_back({c->shape_, world_->worldPose(c->handle_), c});
-  }
+  // Hierarchy order, so that a scene loaded again gives the same list (slots are reused in any order).
+  engine_.scene().visitActive([&](SceneObject& o) {
+    for (Collider* c : o.getComponents<Collider>()) {
+      if (c->isCharacter_ || c->isTrigger || c->attached_ || !world_->alive(c->handle_)) continue;
+      out.push_back({c->shape_, world_->worldPose(c->handle_), c});
+    }
+    return true;
+  });
   return out;
 }
 

@@ -77,7 +77,8 @@ class PhysicsSystem : public EngineSystem {
                                     Triggers triggers = Triggers::Ignore);
   // Every collider overlapping the sphere, once each: an object with two colliders there appears twice.
   std::vector<Collider*> overlapSphere(Vec3 center, float radius, Triggers triggers = Triggers::Ignore);
-  // The solid static colliders of the current scene (what a navigation mesh is built from).
+  // The solid static colliders of the current scene in hierarchy order (what a navigation mesh is built
+  // from).
   std::vector<StaticShape> staticShapes();
   // World steps run in the current scene's world.
   std::uint64_t stepCount() const;

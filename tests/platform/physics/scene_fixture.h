@@ -59,11 +59,15 @@ class SceneFixture : public ::testing::Test {
     engine = std::make_unique<Engine>(c);
     installContent(*engine);
     physics::installPhysics(*engine);
+    prepare(*engine);
     EXPECT_TRUE(engine->loadSceneNow(name));
     engine->step();
     if (clean) expectNoErrors();
     return *engine;
   }
+
+  // Systems a suite needs before the scene loads.
+  virtual void prepare(Engine&) {}
 
   void expectNoErrors() const {
     for (const auto& e : engine->log().entries()) EXPECT_NE(e.level, LogLevel::Error) << e.text;
