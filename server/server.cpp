@@ -208,6 +208,10 @@ struct Server::Impl final : RoomOutbox {
       return;
     }
     const MessageType type = typeOf(decoded.value());
+    if (static_cast<uint8_t>(channelOf(decoded.value())) != channel) {
+      violation(*s, std::string(messageName(type)) + " on channel " + std::to_string(channel) + ", not its own");
+      return;
+    }
     if (!s->greeted) {
       if (type != MessageType::Hello) {
         log->warn("{}: {} before Hello; disconnecting", s->label, messageName(type));
@@ -221,7 +225,6 @@ struct Server::Impl final : RoomOutbox {
       violation(*s, std::string(messageName(type)) + " over the rate limit");
       return;
     }
-    (void)channel;
     switch (type) {
       case MessageType::Hello: violation(*s, "a second Hello"); return;
       case MessageType::Ping:

@@ -167,6 +167,24 @@ TEST_F(RoomLimitsTest, MasterOnlyCallsFromAStaleMasterAreRefused) {
   EXPECT_EQ(harness.eventsOf<CallReceived>(*watcher).size(), 1u);
 }
 
+TEST(RoomBacklog, APeerThatStopsReadingIsDroppedAtTheBacklogLimit) {
+  ServerSettings settings = RoomHarness::testSettings();
+  settings.maxBacklogPackets = 32;
+  RoomHarness harness(settings);
+  RoomConnection& talker = harness.addClient("talker");
+  RoomConnection& stuck = harness.addClient("stuck");
+  harness.fillRoom("backlog", {&talker, &stuck});
+  auto ids = talker.instantiate("VantroVehicles/Car", {}, {});
+  ASSERT_TRUE(ids.ok());
+  harness.setFrozen(stuck, true);
+  // Reliable calls pile up unacknowledged for the peer that no longer reads.
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(talker.call(ids.value()[0], "OneShoot", CallTarget::Others, {}).ok());
+  ASSERT_TRUE(harness.runUntil([&] { return harness.server().stats().backlogDisconnects == 1; }));
+  EXPECT_NE(harness.serverLog().find("packets waiting, more than 32; disconnecting"), std::string::npos);
+  ASSERT_TRUE(harness.runUntil([&] { return talker.players().size() == 1; }));
+  EXPECT_TRUE(talker.inRoom());
+}
+
 TEST_F(RoomLimitsTest, MalformedMessagesAreDroppedAndLogged) {
   Call call;
   call.viewId = view;

@@ -51,6 +51,7 @@ net::RoomConnection& RoomHarness::addClient(const std::string& name, const std::
 void RoomHarness::round() {
   server_->poll(1);
   for (Client& c : clients_) {
+    if (c.frozen) continue;
     c.connection->poll();
     while (auto event = c.connection->nextEvent()) c.events.push_back(std::move(*event));
   }
@@ -76,6 +77,12 @@ std::vector<net::RoomEvent>& RoomHarness::events(const net::RoomConnection& clie
   static std::vector<net::RoomEvent> none;
   ADD_FAILURE() << "not a client of this harness";
   return none;
+}
+
+void RoomHarness::setFrozen(const net::RoomConnection& client, bool frozen) {
+  for (Client& c : clients_) {
+    if (c.connection.get() == &client) c.frozen = frozen;
+  }
 }
 
 void RoomHarness::clearEvents() {

@@ -32,6 +32,9 @@ class RoomHarness {
   // Connects without waiting.
   net::RoomConnection& startClient(const std::string& name, const std::string& gameVersion = kGameVersion);
 
+  // A frozen client is not polled at all, like a peer whose process hangs.
+  void setFrozen(const net::RoomConnection& client, bool frozen);
+
   // Polls the server and every client, recording events, until `done` holds or about 5 s have passed.
   bool runUntil(const std::function<bool()>& done);
   // A few rounds, for traffic that should have arrived if it was going to.
@@ -67,6 +70,7 @@ class RoomHarness {
   struct Client {
     std::unique_ptr<net::RoomConnection> connection;
     std::vector<net::RoomEvent> events;
+    bool frozen = false;
   };
   std::vector<Client> clients_;
 };
