@@ -163,7 +163,7 @@ bool Room::onDestroy(uint32_t actor, const Destroy& m) {
   auto found = objectOfView_.find(m.viewId);
   if (found == objectOfView_.end() || objects_.at(found->second).viewIds.front() != m.viewId) {
     // Not a violation: the object may have gone with its owner a moment ago.
-    refuse(actor, m.kType, RefusalCode::UnknownView, m.viewId, "no object has view " + std::to_string(m.viewId));
+    decline(actor, m.kType, RefusalCode::UnknownView, m.viewId, "no object has view " + std::to_string(m.viewId));
     return true;
   }
   if (uint32_t owner = objects_.at(found->second).owner; owner != actor) {
@@ -196,11 +196,11 @@ bool Room::onCall(uint32_t actor, Call&& m) {
   if (m.flags & call_flags::kMasterOnly) {
     // A master that has just lost its role, or a message sent before a switch, is stale, not hostile.
     if (actor != master_) {
-      refuse(actor, m.kType, RefusalCode::NotMaster, m.viewId, "master-only call from a member that is not master");
+      decline(actor, m.kType, RefusalCode::NotMaster, m.viewId, "master-only call from a member that is not master");
       return true;
     }
     if (m.masterSwitch != masterSwitch_) {
-      refuse(actor, m.kType, RefusalCode::StaleMaster, m.viewId,
+      decline(actor, m.kType, RefusalCode::StaleMaster, m.viewId,
              "master-only call sent under master switch " + std::to_string(m.masterSwitch) + ", now " +
                  std::to_string(masterSwitch_));
       return true;
@@ -245,10 +245,10 @@ bool Room::onState(uint32_t actor, StateBatch&& m) {
     const uint32_t owner = ownerOfView(entry.viewId);
     if (owner != actor) {
       // An unknown view is a race with its destroy; another member's view is a violation.
-      if (owner != 0) {
+      if (owner != 0 && !violation) {
         violation = true;
-        log_.warn("room {}: state for view {} from actor {} dropped: owned by actor {}", name_, entry.viewId, actor,
-                  owner);
+        lastViolation_ = "room " + name_ + ": state for view " + std::to_string(entry.viewId) + " from actor " +
+                         std::to_string(actor) + ": owned by actor " + std::to_string(owner);
       }
       continue;
     }
@@ -386,9 +386,15 @@ void Room::sendTo(uint32_t actor, const Message& message) {
 }
 
 bool Room::refuse(uint32_t actor, MessageType refused, RefusalCode code, uint32_t viewId, std::string text) {
-  log_.warn("room {}: {} from actor {} refused: {}", name_, messageName(refused), actor, text);
+  lastViolation_ = "room " + name_ + ": " + std::string(messageName(refused)) + " from actor " + std::to_string(actor) +
+                   " refused: " + text;
   sendTo(actor, Refusal{refused, code, viewId, std::move(text)});
   return false;
+}
+
+void Room::decline(uint32_t actor, MessageType refused, RefusalCode code, uint32_t viewId, std::string text) {
+  log_.debug("room {}: {} from actor {} not carried out: {}", name_, messageName(refused), actor, text);
+  sendTo(actor, Refusal{refused, code, viewId, std::move(text)});
 }
 
 }  // namespace quelmo::server

@@ -49,9 +49,10 @@ class Room {
   // the master passes to the lowest actor left.
   void leave(uint32_t actor);
 
-  // Handles a room message of a member. Returns false when the message broke a rule (it was dropped
-  // and logged), so the caller can count violations towards a flood.
+  // Handles a room message of a member. Returns false when the message broke a rule (it was dropped,
+  // and lastViolation() says why), so the caller can log it and count it towards a flood.
   bool handle(uint32_t actor, protocol::Message&& message);
+  const std::string& lastViolation() const { return lastViolation_; }
 
  private:
   struct Member {
@@ -102,8 +103,12 @@ class Room {
   std::vector<SessionId> sessionsExcept(uint32_t actor) const;
   void send(std::span<const SessionId> to, const protocol::Message& message);
   void sendTo(uint32_t actor, const protocol::Message& message);
+  // Tells the sender its message was not carried out. refuse() is for broken rules (returns false);
+  // decline() for what a well-behaved peer can run into through a race (logged at debug level only).
   bool refuse(uint32_t actor, protocol::MessageType refused, protocol::RefusalCode code, uint32_t viewId,
               std::string text);
+  void decline(uint32_t actor, protocol::MessageType refused, protocol::RefusalCode code, uint32_t viewId,
+               std::string text);
 
   std::string name_;
   LobbyKey lobby_;
@@ -127,6 +132,7 @@ class Room {
   std::list<BufferedCall> buffered_;  // in the order they were sent
   std::vector<std::string> operationNames_;  // id - 1 -> name
   std::unordered_map<std::string, uint16_t> operationIds_;
+  std::string lastViolation_;
 };
 
 }  // namespace quelmo::server

@@ -261,9 +261,7 @@ struct Server::Impl final : RoomOutbox {
       return;
     }
     Room* room = s->room;
-    if (!room->handle(s->actor, std::move(decoded).value())) {
-      violation(*s, std::string(messageName(type)) + " broke a room rule");
-    }
+    if (!room->handle(s->actor, std::move(decoded).value())) violation(*s, room->lastViolation());
   }
 
   bool limit(Session& s, MessageType type) {

@@ -32,7 +32,7 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
-struct RoomConnection::Transport {
+struct RoomConnection::Impl {
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
   struct Outgoing {
@@ -64,15 +64,15 @@ struct RoomConnection::Transport {
     if (host != nullptr) enet_host_destroy(host);
     host = nullptr;
   }
-  ~Transport() { close(); }
+  ~Impl() { close(); }
 };
 
-RoomConnection::RoomConnection() : transport_(std::make_unique<Transport>()) {}
+RoomConnection::RoomConnection() : impl_(std::make_unique<Impl>()) {}
 
 RoomConnection::~RoomConnection() {
-  if (transport_->peer != nullptr && transport_->peer->state == ENET_PEER_STATE_CONNECTED) {
-    enet_peer_disconnect_now(transport_->peer, 0);
-    transport_->peer = nullptr;
+  if (impl_->peer != nullptr && impl_->peer->state == ENET_PEER_STATE_CONNECTED) {
+    enet_peer_disconnect_now(impl_->peer, 0);
+    impl_->peer = nullptr;
   }
 }
 
@@ -104,13 +104,13 @@ Status RoomConnection::connect(const ConnectSettings& settings) {
   if (settings.gameVersion.size() > kMaxGameVersionBytes || !isLabelText(settings.gameVersion)) {
     return Status::failure("connect: the game version is longer than 32 bytes or has control characters");
   }
-  if (transport_->host != nullptr) {
-    if (transport_->peer != nullptr && transport_->peer->state == ENET_PEER_STATE_CONNECTED) {
-      enet_peer_disconnect_now(transport_->peer, 0);
-      transport_->peer = nullptr;
+  if (impl_->host != nullptr) {
+    if (impl_->peer != nullptr && impl_->peer->state == ENET_PEER_STATE_CONNECTED) {
+      enet_peer_disconnect_now(impl_->peer, 0);
+      impl_->peer = nullptr;
     }
-    transport_->close();
-    if (state_ != ConnectionState::Disconnected) onTransportClosed(DisconnectReason::None);
+    impl_->close();
+    if (state_ != ConnectionState::Disconnected) onConnectionClosed(DisconnectReason::None);
   }
   initialiseEnet();
   ENetAddress address{};
@@ -118,17 +118,17 @@ Status RoomConnection::connect(const ConnectSettings& settings) {
     return Status::failure("connect: cannot resolve host \"" + settings.host + "\"");
   }
   address.port = settings.port;
-  transport_->host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
-  if (transport_->host == nullptr) return Status::failure("connect: cannot open a UDP socket");
+  impl_->host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+  if (impl_->host == nullptr) return Status::failure("connect: cannot open a UDP socket");
   // Nothing the service sends is near ENet's 32 MiB defaults.
-  transport_->host->maximumPacketSize = kMaxMessageBytes;
-  transport_->host->maximumWaitingData = kClientWaitingBytes;
-  transport_->peer = enet_host_connect(transport_->host, &address, kChannelCount, 0);
-  if (transport_->peer == nullptr) {
-    transport_->close();
+  impl_->host->maximumPacketSize = kMaxMessageBytes;
+  impl_->host->maximumWaitingData = kClientWaitingBytes;
+  impl_->peer = enet_host_connect(impl_->host, &address, kChannelCount, 0);
+  if (impl_->peer == nullptr) {
+    impl_->close();
     return Status::failure("connect: no free peer to connect with");
   }
-  enet_peer_timeout(transport_->peer, ENET_PEER_TIMEOUT_LIMIT, settings.timeoutMs / 2, settings.timeoutMs);
+  enet_peer_timeout(impl_->peer, ENET_PEER_TIMEOUT_LIMIT, settings.timeoutMs / 2, settings.timeoutMs);
   settings_ = settings;
   state_ = ConnectionState::Connecting;
   disconnectRequested_ = false;
@@ -138,26 +138,26 @@ Status RoomConnection::connect(const ConnectSettings& settings) {
   roomList_.clear();
   clock_.reset();
   pingsAnswered_ = 0;
-  transport_->connectDeadline = localMicros() + static_cast<int64_t>(settings.timeoutMs) * 1000;
+  impl_->connectDeadline = localMicros() + static_cast<int64_t>(settings.timeoutMs) * 1000;
   return success();
 }
 
 void RoomConnection::disconnect() {
-  if (transport_->peer == nullptr) return;
+  if (impl_->peer == nullptr) return;
   if (state_ == ConnectionState::Connecting) {
-    transport_->close();
-    onTransportClosed(DisconnectReason::None);
+    impl_->close();
+    onConnectionClosed(DisconnectReason::None);
     return;
   }
   flush();
   disconnectRequested_ = true;
   state_ = ConnectionState::Disconnecting;
-  enet_peer_disconnect_later(transport_->peer, 0);
+  enet_peer_disconnect_later(impl_->peer, 0);
 }
 
-void RoomConnection::onTransportClosed(DisconnectReason reason) {
-  transport_->dropOutbox();
-  transport_->peer = nullptr;
+void RoomConnection::onConnectionClosed(DisconnectReason reason) {
+  impl_->dropOutbox();
+  impl_->peer = nullptr;
   clearRoom();
   inLobby_ = false;
   stats_ = {};
@@ -168,7 +168,7 @@ void RoomConnection::onTransportClosed(DisconnectReason reason) {
 }
 
 void RoomConnection::poll() {
-  Transport& t = *transport_;
+  Impl& t = *impl_;
   if (t.host == nullptr) return;
   ENetEvent event;
   while (t.host != nullptr && t.peer != nullptr && enet_host_service(t.host, &event, 0) > 0) {
@@ -195,7 +195,7 @@ void RoomConnection::poll() {
                                   : event.data != 0   ? static_cast<DisconnectReason>(event.data)
                                                       : DisconnectReason::Timeout;
         t.peer = nullptr;
-        onTransportClosed(reason);
+        onConnectionClosed(reason);
         break;
       }
       case ENET_EVENT_TYPE_NONE:
@@ -209,7 +209,7 @@ void RoomConnection::poll() {
   }
   if (state_ == ConnectionState::Connecting && now > t.connectDeadline) {
     t.close();
-    onTransportClosed(DisconnectReason::Timeout);
+    onConnectionClosed(DisconnectReason::Timeout);
     return;
   }
   if (isConnected() && now >= nextPing_) sendPing(now);
@@ -220,10 +220,10 @@ void RoomConnection::poll() {
 }
 
 void RoomConnection::flush() {
-  Transport& t = *transport_;
+  Impl& t = *impl_;
   if (t.peer == nullptr) return;
   sendPendingStates();
-  for (Transport::Outgoing& o : t.outbox) {
+  for (Impl::Outgoing& o : t.outbox) {
     if (enet_peer_send(t.peer, o.channel, o.packet) != 0) enet_packet_destroy(o.packet);
   }
   t.outbox.clear();
@@ -265,7 +265,7 @@ void RoomConnection::dispatch(RoomListener& l) {
 void RoomConnection::push(RoomEvent event) { events_.push_back(std::move(event)); }
 
 Status RoomConnection::queue(const Message& message) {
-  Transport& t = *transport_;
+  Impl& t = *impl_;
   if (t.peer == nullptr) return Status::failure("not connected");
   auto bytes = encodeMessage(message);
   if (!bytes.ok()) return Status::failure(bytes.error());
@@ -280,7 +280,7 @@ Status RoomConnection::queue(const Message& message) {
 Status RoomConnection::sendRaw(const Message& message) { return queue(message); }
 
 void RoomConnection::sendPing(int64_t now) {
-  Transport& t = *transport_;
+  Impl& t = *impl_;
   auto bytes = encodeMessage(Ping{now});
   ENetPacket* packet = enet_packet_create(bytes.value().data(), bytes.value().size(), ENET_PACKET_FLAG_UNSEQUENCED);
   // Straight out, past the send rate: the clock needs the send time to be the time it left.
@@ -297,7 +297,7 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
       Overloaded{
           [&](Welcome& m) {
             if (state_ != ConnectionState::Connecting) return;
-            clock_.addSample(transport_->helloSentAt, m.serverTimeMicros, receivedAt);
+            clock_.addSample(impl_->helloSentAt, m.serverTimeMicros, receivedAt);
             state_ = ConnectionState::ConnectedToMaster;
             nextPing_ = 0;
             push(ConnectedToMaster{});
@@ -363,13 +363,13 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
             if (!inRoom()) return;
             const uint32_t objectView = m.viewIds.front();
             for (uint32_t id : m.viewIds) views_[id] = ViewEntry{m.sender, objectView};
-            transport_->objects[objectView] = m.viewIds;
+            impl_->objects[objectView] = m.viewIds;
             push(ObjectInstantiated{m.sender, std::move(m.resourcePath), m.position, m.rotation, std::move(m.viewIds),
                                     std::move(m.data)});
           },
           [&](Destroy& m) {
-            auto object = transport_->objects.find(m.viewId);
-            if (!inRoom() || object == transport_->objects.end()) {
+            auto object = impl_->objects.find(m.viewId);
+            if (!inRoom() || object == impl_->objects.end()) {
               ++droppedIncoming_;  // destroyed here already
               return;
             }
@@ -377,7 +377,7 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
               views_.erase(id);
               received_.erase(id);
             }
-            transport_->objects.erase(object);
+            impl_->objects.erase(object);
             push(ObjectDestroyed{m.viewId, m.sender});
           },
           [&](Call& m) {
@@ -468,9 +468,9 @@ void RoomConnection::clearRoom() {
   nextViewId_ = 0;
   blockRequested_ = false;
   std::erase_if(views_, [](const auto& v) { return v.first >= kSceneViewIdEnd; });
-  transport_->objects.clear();
-  transport_->unreliable.clear();
-  transport_->reliable.clear();
+  impl_->objects.clear();
+  impl_->unreliable.clear();
+  impl_->reliable.clear();
   received_.clear();
   sent_.clear();
   lastSequence_.clear();
@@ -596,7 +596,7 @@ Result<std::vector<uint32_t>> RoomConnection::instantiate(const std::string& res
   Instantiate m{localActor_, resourcePath, position, rotation, ids, std::move(data)};
   if (auto queued = queue(m); !queued.ok()) return R::failure("instantiate: " + queued.error());
   for (uint32_t id : ids) views_[id] = ViewEntry{localActor_, ids.front()};
-  transport_->objects[ids.front()] = ids;
+  impl_->objects[ids.front()] = ids;
   requestViewBlockIfLow();
   return ids;
 }
@@ -604,8 +604,8 @@ Result<std::vector<uint32_t>> RoomConnection::instantiate(const std::string& res
 Status RoomConnection::destroy(uint32_t viewId) {
   std::string problem;
   if (!roomReady("destroy", problem)) return Status::failure(problem);
-  auto object = transport_->objects.find(viewId);
-  if (object == transport_->objects.end()) {
+  auto object = impl_->objects.find(viewId);
+  if (object == impl_->objects.end()) {
     return Status::failure("destroy: view " + std::to_string(viewId) + " is not a networked object's own view");
   }
   if (ownerOf(viewId) != localActor_) {
@@ -622,7 +622,7 @@ Result<std::vector<uint32_t>> RoomConnection::destroyAllMine() {
   std::string problem;
   if (!roomReady("destroyAllMine", problem)) return R::failure(problem);
   std::vector<uint32_t> mine;
-  for (const auto& [objectView, ids] : transport_->objects) {
+  for (const auto& [objectView, ids] : impl_->objects) {
     if (ownerOf(objectView) == localActor_) mine.push_back(objectView);
   }
   std::sort(mine.begin(), mine.end());
@@ -634,8 +634,8 @@ Result<std::vector<uint32_t>> RoomConnection::destroyAllMine() {
 void RoomConnection::destroyLocally(uint32_t viewId) {
   auto view = views_.find(viewId);
   if (view == views_.end()) return;
-  auto object = transport_->objects.find(view->second.objectView);
-  if (object == transport_->objects.end()) {
+  auto object = impl_->objects.find(view->second.objectView);
+  if (object == impl_->objects.end()) {
     views_.erase(view);  // a scene view
     received_.erase(viewId);
     return;
@@ -644,17 +644,17 @@ void RoomConnection::destroyLocally(uint32_t viewId) {
     views_.erase(id);
     received_.erase(id);
     sent_.erase(id);
-    transport_->unreliable.erase(id);
-    transport_->reliable.erase(id);
+    impl_->unreliable.erase(id);
+    impl_->reliable.erase(id);
   }
-  transport_->objects.erase(object);
+  impl_->objects.erase(object);
 }
 
 void RoomConnection::forgetAllViews() {
   views_.clear();
-  transport_->objects.clear();
-  transport_->unreliable.clear();
-  transport_->reliable.clear();
+  impl_->objects.clear();
+  impl_->unreliable.clear();
+  impl_->reliable.clear();
   received_.clear();
   sent_.clear();
 }
@@ -725,7 +725,7 @@ Status RoomConnection::writeState(uint32_t viewId, std::vector<WireValue> values
   const auto slotCount = static_cast<uint8_t>(values.size());
   const uint32_t all = slotCount == 32 ? UINT32_MAX : (1u << slotCount) - 1;
   if (mode == StreamMode::Unreliable) {
-    transport_->unreliable[viewId] = Transport::PendingRecord{slotCount, all, std::move(values)};
+    impl_->unreliable[viewId] = Impl::PendingRecord{slotCount, all, std::move(values)};
     return success();
   }
   StreamRecord& last = sent_[viewId];
@@ -738,7 +738,7 @@ Status RoomConnection::writeState(uint32_t viewId, std::vector<WireValue> values
   }
   last.values = values;
   if (changed == 0) return success();
-  Transport::PendingRecord& pending = transport_->reliable[viewId];
+  Impl::PendingRecord& pending = impl_->reliable[viewId];
   pending.mask = pending.slotCount == slotCount ? pending.mask | changed : changed;
   pending.slotCount = slotCount;
   pending.values = std::move(values);
@@ -746,7 +746,7 @@ Status RoomConnection::writeState(uint32_t viewId, std::vector<WireValue> values
 }
 
 void RoomConnection::sendPendingStates() {
-  Transport& t = *transport_;
+  Impl& t = *impl_;
   if (t.unreliable.empty() && t.reliable.empty()) return;
   if (!inRoom()) {
     t.unreliable.clear();
@@ -754,7 +754,7 @@ void RoomConnection::sendPendingStates() {
     return;
   }
   const int64_t sendTime = roomTimeMicros();
-  auto emit = [&](std::map<uint32_t, Transport::PendingRecord>& pending, bool reliable) {
+  auto emit = [&](std::map<uint32_t, Impl::PendingRecord>& pending, bool reliable) {
     StateBatch batch;
     batch.sender = localActor_;
     batch.sendTimeMicros = sendTime;
@@ -803,8 +803,8 @@ int64_t RoomConnection::roomTimeMicros() {
 }
 
 size_t RoomConnection::sendBacklog() const {
-  size_t backlog = transport_->outbox.size();
-  if (ENetPeer* p = transport_->peer) {
+  size_t backlog = impl_->outbox.size();
+  if (ENetPeer* p = impl_->peer) {
     backlog += enet_list_size(&p->outgoingCommands) + enet_list_size(&p->sentReliableCommands);
   }
   return backlog;

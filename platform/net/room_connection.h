@@ -171,7 +171,7 @@ class RoomConnection {
   Status sendRaw(const protocol::Message& message);
 
  private:
-  struct Transport;
+  struct Impl;  // keeps ENet out of this header
   struct ViewEntry {
     uint32_t owner = 0;  // 0 for scene views: their owner is the master
     uint32_t objectView = 0;
@@ -187,13 +187,13 @@ class RoomConnection {
   void handleMessage(protocol::Message&& message, int64_t receivedAt);
   void onRoomJoined(protocol::RoomJoined&& m);
   void onState(protocol::StateBatch&& m);
-  void onTransportClosed(DisconnectReason reason);
+  void onConnectionClosed(DisconnectReason reason);
   void clearRoom();
   void sendPing(int64_t now);
   void sendPendingStates();
   void requestViewBlockIfLow();
 
-  std::unique_ptr<Transport> transport_;
+  std::unique_ptr<Impl> impl_;
   ConnectSettings settings_;
   ConnectionState state_ = ConnectionState::Disconnected;
   bool disconnectRequested_ = false;
