@@ -161,6 +161,41 @@ TEST_F(PhysicsBindingTest, SphereOverlapCountsEachColliderOnce) {
   }
 }
 
+TEST_F(PhysicsBindingTest, ShapesTakeTheObjectsScaleAxisAndCenter) {
+  load(R"([
+    {"name": "Wide", "position": [0, 0, 30], "scale": [4, 1, 1], "components": [{"type": "BoxCollider"}]},
+    {"name": "Lying", "position": [0, 0, 40], "components": [{"type": "CapsuleCollider", "fields": {
+       "height": 4, "direction": 0}}]},
+    {"name": "Pipe", "position": [0, 0, 50], "components": [{"type": "CylinderCollider", "fields": {
+       "radius": 1, "height": 6, "direction": 2}}]},
+    {"name": "Tall", "position": [0, 0, 60], "scale": [1, 3, 1], "components": [{"type": "SphereCollider"}]},
+    {"name": "Raised", "position": [0, 0, 70], "scale": [1, 2, 1], "components": [{"type": "BoxCollider", "fields": {
+       "center": [0, 1, 0]}}]}])");
+  struct Case {
+    Vec3 origin, direction;
+    const char* object;
+    float distance;
+  };
+  const Case cases[] = {
+      {{-5, 0, 30}, kVecRight, "Wide", 3},         // 4 wide
+      {{-5, 0, 40}, kVecRight, "Lying", 3},        // 4 long along x
+      {{0, 5, 40}, kVecDown, "Lying", 4.5f},       // radius 0.5
+      {{0, 0, 45.5f}, kVecForward, "Pipe", 1.5f},  // 6 long along z
+      {{0, 5, 50}, kVecDown, "Pipe", 4},           // radius 1
+      {{0, 5, 60}, kVecDown, "Tall", 3.5f},        // radius 0.5 by the largest axis, 3
+      {{0, 10, 70}, kVecDown, "Raised", 7},        // centre 1 up, scaled to 2; 2 tall
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    auto hit = physics().raycast(c.origin, c.direction);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->object, &obj(c.object));
+    EXPECT_NEAR(hit->distance, c.distance, 5e-3f);  // round shapes keep a small margin
+  }
+  obj("Wide").transform().setLocalScale({2, 1, 1});
+  EXPECT_NEAR(physics().raycast({-5, 0, 30}, kVecRight)->distance, 4, 2e-3f) << "a new scale applies at once";
+}
+
 TEST_F(PhysicsBindingTest, TransformWritesAreSeenByQueriesAtOnce) {
   load(R"([
     {"name": "Wall", "position": [5, 0, 0], "components": [{"type": "BoxCollider"}]},
