@@ -114,6 +114,17 @@ enum class DisconnectReason : uint32_t {
 };
 std::string_view disconnectReasonName(DisconnectReason reason);
 
+// A message that carries nothing but its type.
+template <MessageType Type, Origin From, Channel On>
+struct Signal {
+  static constexpr MessageType kType = Type;
+  static constexpr Origin kOrigin = From;
+  static constexpr Channel kChannel = On;
+  template <class Io, class Self>
+  static void describe(Io&, Self&) {}
+  friend bool operator==(const Signal&, const Signal&) = default;
+};
+
 struct Hello {
   static constexpr MessageType kType = MessageType::Hello;
   static constexpr Origin kOrigin = Origin::Client;
@@ -147,23 +158,8 @@ struct Welcome {
   friend bool operator==(const Welcome&, const Welcome&) = default;
 };
 
-struct JoinLobby {
-  static constexpr MessageType kType = MessageType::JoinLobby;
-  static constexpr Origin kOrigin = Origin::Client;
-  static constexpr Channel kChannel = Channel::Control;
-  template <class Io, class Self>
-  static void describe(Io&, Self&) {}
-  friend bool operator==(const JoinLobby&, const JoinLobby&) = default;
-};
-
-struct LobbyJoined {
-  static constexpr MessageType kType = MessageType::LobbyJoined;
-  static constexpr Origin kOrigin = Origin::Server;
-  static constexpr Channel kChannel = Channel::Control;
-  template <class Io, class Self>
-  static void describe(Io&, Self&) {}
-  friend bool operator==(const LobbyJoined&, const LobbyJoined&) = default;
-};
+using JoinLobby = Signal<MessageType::JoinLobby, Origin::Client, Channel::Control>;
+using LobbyJoined = Signal<MessageType::LobbyJoined, Origin::Server, Channel::Control>;
 
 // Counts for the sender's lobby (application id + game version) and the whole service.
 struct ServiceStats {
@@ -213,14 +209,7 @@ struct RoomList {
   friend bool operator==(const RoomList&, const RoomList&) = default;
 };
 
-struct JoinRandomRoom {
-  static constexpr MessageType kType = MessageType::JoinRandomRoom;
-  static constexpr Origin kOrigin = Origin::Client;
-  static constexpr Channel kChannel = Channel::Control;
-  template <class Io, class Self>
-  static void describe(Io&, Self&) {}
-  friend bool operator==(const JoinRandomRoom&, const JoinRandomRoom&) = default;
-};
+using JoinRandomRoom = Signal<MessageType::JoinRandomRoom, Origin::Client, Channel::Control>;
 
 struct CreateRoom {
   static constexpr MessageType kType = MessageType::CreateRoom;
@@ -255,14 +244,7 @@ struct JoinRoom {
 };
 
 // On the room channel, so it comes after the sender's last room traffic.
-struct LeaveRoom {
-  static constexpr MessageType kType = MessageType::LeaveRoom;
-  static constexpr Origin kOrigin = Origin::Client;
-  static constexpr Channel kChannel = Channel::Room;
-  template <class Io, class Self>
-  static void describe(Io&, Self&) {}
-  friend bool operator==(const LeaveRoom&, const LeaveRoom&) = default;
-};
+using LeaveRoom = Signal<MessageType::LeaveRoom, Origin::Client, Channel::Room>;
 
 struct JoinRefused {
   static constexpr MessageType kType = MessageType::JoinRefused;
@@ -322,14 +304,7 @@ struct RoomJoined {
   friend bool operator==(const RoomJoined&, const RoomJoined&) = default;
 };
 
-struct RoomLeft {
-  static constexpr MessageType kType = MessageType::RoomLeft;
-  static constexpr Origin kOrigin = Origin::Server;
-  static constexpr Channel kChannel = Channel::Room;
-  template <class Io, class Self>
-  static void describe(Io&, Self&) {}
-  friend bool operator==(const RoomLeft&, const RoomLeft&) = default;
-};
+using RoomLeft = Signal<MessageType::RoomLeft, Origin::Server, Channel::Room>;
 
 struct PlayerEntered {
   static constexpr MessageType kType = MessageType::PlayerEntered;
@@ -399,14 +374,7 @@ struct PlayerRenamed {
   friend bool operator==(const PlayerRenamed&, const PlayerRenamed&) = default;
 };
 
-struct ViewBlockRequest {
-  static constexpr MessageType kType = MessageType::ViewBlockRequest;
-  static constexpr Origin kOrigin = Origin::Client;
-  static constexpr Channel kChannel = Channel::Room;
-  template <class Io, class Self>
-  static void describe(Io&, Self&) {}
-  friend bool operator==(const ViewBlockRequest&, const ViewBlockRequest&) = default;
-};
+using ViewBlockRequest = Signal<MessageType::ViewBlockRequest, Origin::Client, Channel::Room>;
 
 // A further block of view ids for the receiver; ids are never reused within a room.
 struct ViewBlockGranted {
@@ -498,14 +466,7 @@ struct Destroy {
 };
 
 // Destroys every object the sender owns; the server answers with one Destroy per object.
-struct DestroyOwned {
-  static constexpr MessageType kType = MessageType::DestroyOwned;
-  static constexpr Origin kOrigin = Origin::Client;
-  static constexpr Channel kChannel = Channel::Room;
-  template <class Io, class Self>
-  static void describe(Io&, Self&) {}
-  friend bool operator==(const DestroyOwned&, const DestroyOwned&) = default;
-};
+using DestroyOwned = Signal<MessageType::DestroyOwned, Origin::Client, Channel::Room>;
 
 // A remote call through a view. The operation travels by its room id once the room has interned its
 // name (OperationName), by name before that: exactly one of operationId and operationName is set.
