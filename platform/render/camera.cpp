@@ -34,11 +34,33 @@ Rect pixelViewport(const Camera& camera, glm::vec2 screenSize) {
               std::max(y1 - y0, 0.0f) * screenSize.y};
 }
 
+Rect viewRectAt(const Camera& camera, glm::vec2 screenSize, float distance) {
+  Rect vp = pixelViewport(camera, screenSize);
+  float aspect = vp.height > 0.0f ? vp.width / vp.height : 1.0f;
+  switch (camera.projection) {
+    case Projection::Orthographic: {
+      float h = std::max(camera.orthographicSize, 1e-4f), w = h * aspect;
+      return Rect{-w, -h, 2.0f * w, 2.0f * h};
+    }
+    case Projection::Screen:
+      return Rect{0.0f, 0.0f, std::max(vp.width, 1.0f), std::max(vp.height, 1.0f)};
+    case Projection::Perspective:
+      break;
+  }
+  float h = distance * std::tan(glm::radians(std::clamp(camera.fieldOfView, 0.01f, 179.0f)) * 0.5f);
+  float w = h * aspect;
+  return Rect{-w, -h, 2.0f * w, 2.0f * h};
+}
+
 glm::mat4 projectionMatrix(const Camera& camera, glm::vec2 screenSize) {
   Rect vp = pixelViewport(camera, screenSize);
   float aspect = vp.height > 0.0f ? vp.width / vp.height : 1.0f;
   float nearClip = std::max(camera.nearClip, 1e-4f);
   float farClip = std::max(camera.farClip, nearClip * 1.001f);
+  if (camera.projection != Projection::Perspective) {
+    Rect r = viewRectAt(camera, screenSize, nearClip);
+    return glm::ortho(r.x, r.x + r.width, r.y, r.y + r.height, nearClip, farClip);
+  }
   float fov = std::clamp(camera.fieldOfView, 0.01f, 179.0f);
   return glm::perspective(glm::radians(fov), aspect, nearClip, farClip);
 }
@@ -55,10 +77,19 @@ glm::vec3 screenToWorldPoint(const Camera& camera, glm::vec2 screenSize, glm::ve
   Rect vp = pixelViewport(camera, screenSize);
   glm::vec2 ndc((screen.x - vp.x) / std::max(vp.width, 1e-6f) * 2.0f - 1.0f,
                 (screen.y - vp.y) / std::max(vp.height, 1e-6f) * 2.0f - 1.0f);
-  glm::mat4 proj = projectionMatrix(camera, screenSize);
-  // The eye-space point at distance z on the ray through the pixel: x = ndc.x * z / P00, y likewise.
   float z = screen.z;
-  glm::vec4 eye(ndc.x * z / proj[0][0], ndc.y * z / proj[1][1], -z, 1.0f);
+  glm::vec4 eye(0.0f, 0.0f, -z, 1.0f);
+  if (camera.projection == Projection::Perspective) {
+    // The eye-space point at distance z on the ray through the pixel: x = ndc.x * z / P00, y likewise.
+    glm::mat4 proj = projectionMatrix(camera, screenSize);
+    eye.x = ndc.x * z / proj[0][0];
+    eye.y = ndc.y * z / proj[1][1];
+  } else {
+    // Parallel rays: the pixel's place in the view rectangle, whatever the distance.
+    Rect r = viewRectAt(camera, screenSize, z);
+    eye.x = r.x + (ndc.x * 0.5f + 0.5f) * r.width;
+    eye.y = r.y + (ndc.y * 0.5f + 0.5f) * r.height;
+  }
   return glm::vec3(glm::inverse(viewMatrix(camera)) * eye);
 }
 

@@ -22,11 +22,21 @@ enum class ClearMode {
   Nothing,
 };
 
-// A perspective camera as the renderer sees it for one frame. Its frame is the camera object's world
+enum class Projection {
+  Perspective,   // `fieldOfView` wide
+  Orthographic,  // `orthographicSize` is half the view's height in world units, centred on the camera
+  // Orthographic in pixels: camera-local (x, y) is the pixel from the viewport's bottom left, so a
+  // camera at the origin looking along +z sees the world in screen pixels (the interface's space).
+  Screen,
+};
+
+// A camera as the renderer sees it for one frame. Its frame is the camera object's world
 // matrix in the world convention: x right, y up, looking along +z. Scale in it is ignored.
 struct Camera {
   glm::mat4 world{1.0f};
-  float fieldOfView = 60.0f;  // vertical, degrees
+  Projection projection = Projection::Perspective;
+  float fieldOfView = 60.0f;      // vertical, degrees (perspective)
+  float orthographicSize = 5.0f;  // half the view's height in world units (orthographic)
   float nearClip = 0.3f;
   float farClip = 1000.0f;
   float depth = 0.0f;                     // cameras draw in rising depth; the highest lands on top
@@ -48,6 +58,9 @@ glm::mat4 viewMatrix(const Camera& camera);
 glm::mat4 projectionMatrix(const Camera& camera, glm::vec2 screenSize);
 // The camera's viewport in pixels (x, y from the bottom left).
 Rect pixelViewport(const Camera& camera, glm::vec2 screenSize);
+
+// What the view spans in camera space (x right, y up) at `distance` in front of the camera.
+Rect viewRectAt(const Camera& camera, glm::vec2 screenSize, float distance);
 
 // Screen points are pixels from the bottom left; z is the distance in front of the camera, in world units.
 glm::vec3 worldToScreenPoint(const Camera& camera, glm::vec2 screenSize, glm::vec3 world);

@@ -333,9 +333,6 @@ void Renderer::collectShadowCasters(const Camera& camera, const FrameScene& scen
   // The part of the view that gets shadows: the frustum from the near plane to the shadow distance,
   // wrapped in a sphere so the map does not change size as the camera turns.
   const glm::vec2 screen(screenSize_);
-  const Rect vp = pixelViewport(camera, screen);
-  const float aspect = vp.height > 0.0f ? vp.width / vp.height : 1.0f;
-  const float tanHalf = std::tan(glm::radians(std::clamp(camera.fieldOfView, 0.01f, 179.0f)) * 0.5f);
   const float nearClip = std::max(camera.nearClip, 1e-4f);
   const float farClip = std::max(std::min(quality_.shadowDistance, camera.farClip), nearClip + 0.01f);
   const glm::vec3 right = glm::normalize(glm::vec3(camera.world[0]));
@@ -345,8 +342,9 @@ void Renderer::collectShadowCasters(const Camera& camera, const FrameScene& scen
   const glm::vec3 centre = pass.position + forward * centreDistance;
   float radius = 0.0f;
   for (float d : {nearClip, farClip}) {
-    const float h = d * tanHalf, w = h * aspect;
-    for (glm::vec2 corner : {glm::vec2(-w, -h), glm::vec2(w, -h), glm::vec2(w, h), glm::vec2(-w, h)}) {
+    const Rect r = viewRectAt(camera, screen, d);
+    const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    for (glm::vec2 corner : {glm::vec2(x0, y0), glm::vec2(x1, y0), glm::vec2(x1, y1), glm::vec2(x0, y1)}) {
       glm::vec3 p = pass.position + forward * d + right * corner.x + up * corner.y;
       radius = std::max(radius, glm::length(p - centre));
     }

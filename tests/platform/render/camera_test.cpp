@@ -53,6 +53,37 @@ TEST(CameraMath, RayThroughThePixel) {
   EXPECT_LT(right.direction.z, 0.0f) << "turned right of +x is towards -z";
 }
 
+TEST(CameraMath, OrthographicAndScreenProjectionsHaveParallelRays) {
+  Camera ortho = cameraAt(glm::vec3(1, 2, -3));
+  ortho.projection = Projection::Orthographic;
+  ortho.orthographicSize = 5.0f;  // 10 units tall, 1280/720 * 10 wide
+  glm::vec3 top = worldToScreenPoint(ortho, kScreen, glm::vec3(1, 7, 40));
+  EXPECT_NEAR(top.x, 640.0f, 1e-2f);
+  EXPECT_NEAR(top.y, 720.0f, 1e-2f) << "the view's top edge, at any distance";
+  EXPECT_NEAR(top.z, 43.0f, 1e-3f);
+  EXPECT_NEAR(glm::distance(screenToWorldPoint(ortho, kScreen, glm::vec3(0, 360, 2)),
+                            glm::vec3(1 - 5.0f * 1280 / 720, 2, -1)),
+              0.0f, 1e-3f);
+
+  Camera screen = cameraAt(glm::vec3(0, 0, 0));
+  screen.projection = Projection::Screen;
+  screen.viewport = Rect{0.5f, 0.0f, 0.5f, 1.0f};
+  // Camera-local (x, y) is the pixel from the viewport's bottom left.
+  EXPECT_NEAR(glm::distance(screenToWorldPoint(screen, kScreen, glm::vec3(650, 20, 0)), glm::vec3(10, 20, 0)),
+              0.0f, 1e-3f);
+  for (Camera cam : {ortho, screen}) {
+    for (glm::vec3 p : {glm::vec3(700, 100, 0), glm::vec3(1279, 719, 50), glm::vec3(960, 360, 0.5f)}) {
+      glm::vec3 back = worldToScreenPoint(cam, kScreen, screenToWorldPoint(cam, kScreen, p));
+      EXPECT_NEAR(glm::distance(back, p), 0.0f, 1e-2f);
+    }
+    Ray a = screenPointToRay(cam, kScreen, glm::vec2(700, 100));
+    Ray b = screenPointToRay(cam, kScreen, glm::vec2(1000, 600));
+    EXPECT_NEAR(glm::distance(a.direction, b.direction), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(a.direction, glm::vec3(0, 0, 1)), 0.0f, 1e-5f);
+  }
+  EXPECT_EQ(viewRectAt(screen, kScreen, 3.0f), (Rect{0, 0, 640, 720}));
+}
+
 TEST(CameraMath, ViewportClampsToTheScreen) {
   Camera cam;
   cam.viewport = Rect{-0.5f, 0.25f, 1.0f, 2.0f};
