@@ -20,7 +20,8 @@ int checkRoundTrip(Decoder decode, const uint8_t* data, size_t size) {
     return 0;
   }
   auto encoded = protocol::encodeMessage(decoded.value());
-  if (!encoded.ok() || encoded.value().size() != size || !std::equal(encoded.value().begin(), encoded.value().end(), data)) {
+  if (!encoded.ok() || encoded.value().size() != size ||
+      !std::equal(encoded.value().begin(), encoded.value().end(), data)) {
     std::abort();
   }
   return 0;

@@ -22,9 +22,7 @@ class DecodeIo {
   void text(std::string& v, size_t maxBytes, TextRule rule, std::string_view what) {
     r_.text(v, maxBytes, rule, what);
   }
-  void vec3(Vec3& v, std::string_view what) {
-    r_.f32(v.x, what) && r_.f32(v.y, what) && r_.f32(v.z, what);
-  }
+  void vec3(Vec3& v, std::string_view what) { r_.f32(v.x, what) && r_.f32(v.y, what) && r_.f32(v.z, what); }
   void quat(Quat& v, std::string_view what) {
     r_.f32(v.x, what) && r_.f32(v.y, what) && r_.f32(v.z, what) && r_.f32(v.w, what);
   }
@@ -48,18 +46,46 @@ class DecodeIo {
     uint8_t kind = 0;
     if (!r_.u8(kind, what)) return;
     switch (static_cast<ValueKind>(kind)) {
-      case ValueKind::None: v = std::monostate{}; return;
-      case ValueKind::Bool: { bool b = false; if (r_.boolean(b, what)) v = b; return; }
-      case ValueKind::Int32: { int32_t i = 0; if (r_.i32(i, what)) v = i; return; }
-      case ValueKind::Float: { float f = 0; if (r_.f32(f, what)) v = f; return; }
+      case ValueKind::None:
+        v = std::monostate{};
+        return;
+      case ValueKind::Bool: {
+        bool b = false;
+        if (r_.boolean(b, what)) v = b;
+        return;
+      }
+      case ValueKind::Int32: {
+        int32_t i = 0;
+        if (r_.i32(i, what)) v = i;
+        return;
+      }
+      case ValueKind::Float: {
+        float f = 0;
+        if (r_.f32(f, what)) v = f;
+        return;
+      }
       case ValueKind::String: {
         std::string s;
         if (r_.text(s, kMaxValueStringBytes, TextRule::Any, what)) v = std::move(s);
         return;
       }
-      case ValueKind::Vec3: { Vec3 x; vec3(x, what); v = x; return; }
-      case ValueKind::Quat: { Quat q; quat(q, what); v = q; return; }
-      case ValueKind::ViewRef: { ViewRef ref; if (r_.u32(ref.viewId, what)) v = ref; return; }
+      case ValueKind::Vec3: {
+        Vec3 x;
+        vec3(x, what);
+        v = x;
+        return;
+      }
+      case ValueKind::Quat: {
+        Quat q;
+        quat(q, what);
+        v = q;
+        return;
+      }
+      case ValueKind::ViewRef: {
+        ViewRef ref;
+        if (r_.u32(ref.viewId, what)) v = ref;
+        return;
+      }
     }
     r_.fail(what, "value kind " + std::to_string(kind) + " is unknown");
   }
@@ -101,7 +127,8 @@ class EncodeIo {
   void boolean(bool v, std::string_view) { w_.boolean(v); }
   void text(const std::string& v, size_t maxBytes, TextRule rule, std::string_view what) {
     if (v.size() > maxBytes) {
-      note(what, "is " + std::to_string(v.size()) + " bytes long, at most " + std::to_string(maxBytes) + " allowed");
+      note(what, "is " + std::to_string(v.size()) + " bytes long, at most " + std::to_string(maxBytes) +
+                     " allowed");
     } else if (!isValidUtf8(v)) {
       note(what, "is not valid UTF-8");
     } else if (rule == TextRule::Label && !isLabelText(v)) {
@@ -138,13 +165,20 @@ class EncodeIo {
     std::visit(
         [&](const auto& x) {
           using T = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<T, bool>) w_.boolean(x);
-          else if constexpr (std::is_same_v<T, int32_t>) w_.i32(x);
-          else if constexpr (std::is_same_v<T, float>) f32(x, what);
-          else if constexpr (std::is_same_v<T, std::string>) text(x, kMaxValueStringBytes, TextRule::Any, what);
-          else if constexpr (std::is_same_v<T, Vec3>) vec3(x, what);
-          else if constexpr (std::is_same_v<T, Quat>) quat(x, what);
-          else if constexpr (std::is_same_v<T, ViewRef>) w_.u32(x.viewId);
+          if constexpr (std::is_same_v<T, bool>)
+            w_.boolean(x);
+          else if constexpr (std::is_same_v<T, int32_t>)
+            w_.i32(x);
+          else if constexpr (std::is_same_v<T, float>)
+            f32(x, what);
+          else if constexpr (std::is_same_v<T, std::string>)
+            text(x, kMaxValueStringBytes, TextRule::Any, what);
+          else if constexpr (std::is_same_v<T, Vec3>)
+            vec3(x, what);
+          else if constexpr (std::is_same_v<T, Quat>)
+            quat(x, what);
+          else if constexpr (std::is_same_v<T, ViewRef>)
+            w_.u32(x.viewId);
         },
         v);
   }
@@ -190,7 +224,8 @@ Result<Message> decodeBody(WireReader& reader) {
   M message;
   DecodeIo io(reader);
   M::describe(io, message);
-  if (!reader.expectEnd()) return Result<Message>::failure(std::string(messageName(M::kType)) + ": " + reader.reason());
+  if (!reader.expectEnd())
+    return Result<Message>::failure(std::string(messageName(M::kType)) + ": " + reader.reason());
   if (std::string_view problem = invalidOf(message); !problem.empty()) {
     return Result<Message>::failure(std::string(messageName(M::kType)) + ": " + std::string(problem));
   }
@@ -203,11 +238,11 @@ template <size_t... I>
 constexpr auto makeTables(std::index_sequence<I...>) {
   using Infos = std::array<MessageInfo, sizeof...(I)>;
   using Decoders = std::array<BodyDecoder, sizeof...(I)>;
-  return std::pair<Infos, Decoders>{
-      Infos{MessageInfo{std::variant_alternative_t<I, Message>::kType, {},
-                        std::variant_alternative_t<I, Message>::kOrigin,
-                        std::variant_alternative_t<I, Message>::kChannel}...},
-      Decoders{&decodeBody<std::variant_alternative_t<I, Message>>...}};
+  return std::pair<Infos, Decoders>{Infos{MessageInfo{std::variant_alternative_t<I, Message>::kType,
+                                                      {},
+                                                      std::variant_alternative_t<I, Message>::kOrigin,
+                                                      std::variant_alternative_t<I, Message>::kChannel}...},
+                                    Decoders{&decodeBody<std::variant_alternative_t<I, Message>>...}};
 }
 
 template <size_t... I>
@@ -218,11 +253,12 @@ static_assert(typeCodesMatchOrder(std::make_index_sequence<kMessageTypeCount>{})
               "Message alternatives must be in MessageType order");
 
 constexpr std::array<std::string_view, kMessageTypeCount> kNames = {
-    "Hello",         "Welcome",       "JoinLobby",     "LobbyJoined",      "ServiceStats",     "RoomList",
-    "JoinRandomRoom", "CreateRoom",   "JoinRoom",      "LeaveRoom",        "JoinRefused",      "RoomJoined",
-    "RoomLeft",      "PlayerEntered", "PlayerLeft",    "MasterSwitched",   "SetPlayerName",    "PlayerRenamed",
-    "ViewBlockRequest", "ViewBlockGranted", "OperationName", "Instantiate", "Destroy",          "DestroyOwned",
-    "Call",          "StateBatch",    "Ping",          "Pong",             "Refusal"};
+    "Hello",          "Welcome",        "JoinLobby",     "LobbyJoined",      "ServiceStats",
+    "RoomList",       "JoinRandomRoom", "CreateRoom",    "JoinRoom",         "LeaveRoom",
+    "JoinRefused",    "RoomJoined",     "RoomLeft",      "PlayerEntered",    "PlayerLeft",
+    "MasterSwitched", "SetPlayerName",  "PlayerRenamed", "ViewBlockRequest", "ViewBlockGranted",
+    "OperationName",  "Instantiate",    "Destroy",       "DestroyOwned",     "Call",
+    "StateBatch",     "Ping",           "Pong",          "Refusal"};
 
 const auto kTables = [] {
   auto tables = makeTables(std::make_index_sequence<kMessageTypeCount>{});
@@ -237,7 +273,8 @@ Result<Message> decodeFrom(std::span<const uint8_t> bytes, Origin from) {
                                     std::to_string(kMaxMessageBytes) + " allowed");
   }
   const MessageInfo* info = findMessageInfo(bytes[0]);
-  if (info == nullptr) return Result<Message>::failure("message: type " + std::to_string(bytes[0]) + " is unknown");
+  if (info == nullptr)
+    return Result<Message>::failure("message: type " + std::to_string(bytes[0]) + " is unknown");
   if (info->origin != Origin::Either && info->origin != from) {
     return Result<Message>::failure(std::string(info->name) + ": may not be sent by the " +
                                     (from == Origin::Client ? "client" : "server"));
@@ -248,7 +285,9 @@ Result<Message> decodeFrom(std::span<const uint8_t> bytes, Origin from) {
 
 }  // namespace
 
-std::span<const MessageInfo> messageTable() { return kTables.first; }
+std::span<const MessageInfo> messageTable() {
+  return kTables.first;
+}
 
 const MessageInfo* findMessageInfo(uint8_t typeCode) {
   if (typeCode == 0 || typeCode > kMessageTypeCount) return nullptr;
@@ -260,7 +299,9 @@ std::string_view messageName(MessageType type) {
   return info ? info->name : std::string_view("unknown message");
 }
 
-MessageType typeOf(const Message& message) { return static_cast<MessageType>(message.index() + 1); }
+MessageType typeOf(const Message& message) {
+  return static_cast<MessageType>(message.index() + 1);
+}
 
 Channel channelOf(const Message& message) {
   if (const auto* batch = std::get_if<StateBatch>(&message); batch && batch->reliable) return Channel::Room;
@@ -280,8 +321,8 @@ Result<std::vector<uint8_t>> encodeMessage(const Message& message) {
       },
       message);
   if (problem.empty() && writer.size() > kMaxMessageBytes) {
-    problem = "message: is " + std::to_string(writer.size()) + " bytes, at most " + std::to_string(kMaxMessageBytes) +
-              " allowed";
+    problem = "message: is " + std::to_string(writer.size()) + " bytes, at most " +
+              std::to_string(kMaxMessageBytes) + " allowed";
   }
   if (!problem.empty()) {
     return Result<std::vector<uint8_t>>::failure(std::string(messageName(typeOf(message))) + ": " + problem);
@@ -289,30 +330,57 @@ Result<std::vector<uint8_t>> encodeMessage(const Message& message) {
   return writer.take();
 }
 
-Result<Message> decodeClientMessage(std::span<const uint8_t> bytes) { return decodeFrom(bytes, Origin::Client); }
-Result<Message> decodeServerMessage(std::span<const uint8_t> bytes) { return decodeFrom(bytes, Origin::Server); }
+Result<Message> decodeClientMessage(std::span<const uint8_t> bytes) {
+  return decodeFrom(bytes, Origin::Client);
+}
+Result<Message> decodeServerMessage(std::span<const uint8_t> bytes) {
+  return decodeFrom(bytes, Origin::Server);
+}
 
 std::string_view refusalCodeName(RefusalCode code) {
   static constexpr std::array<std::string_view, static_cast<size_t>(kLastRefusalCode) + 1> kCodeNames = {
-      "bad message",   "protocol version", "application rejected", "not allowed now", "no open room",
-      "room exists",   "room not found",   "room full",            "too many rooms",  "invalid value",
-      "view id outside block", "view id in use", "unknown view", "not owner", "not master", "stale master",
-      "rate limited",  "too many objects"};
+      "bad message",
+      "protocol version",
+      "application rejected",
+      "not allowed now",
+      "no open room",
+      "room exists",
+      "room not found",
+      "room full",
+      "too many rooms",
+      "invalid value",
+      "view id outside block",
+      "view id in use",
+      "unknown view",
+      "not owner",
+      "not master",
+      "stale master",
+      "rate limited",
+      "too many objects"};
   auto index = static_cast<size_t>(code);
   return index < kCodeNames.size() ? kCodeNames[index] : "unknown refusal";
 }
 
 std::string_view disconnectReasonName(DisconnectReason reason) {
   switch (reason) {
-    case DisconnectReason::None: return "none";
-    case DisconnectReason::ProtocolVersion: return "protocol version mismatch";
-    case DisconnectReason::AppRejected: return "application rejected";
-    case DisconnectReason::Flood: return "message flood";
-    case DisconnectReason::Backlog: return "send backlog too large";
-    case DisconnectReason::BadMessage: return "malformed message";
-    case DisconnectReason::ServerShutdown: return "server shut down";
-    case DisconnectReason::ServerFull: return "server full";
-    case DisconnectReason::Timeout: return "connection lost";
+    case DisconnectReason::None:
+      return "none";
+    case DisconnectReason::ProtocolVersion:
+      return "protocol version mismatch";
+    case DisconnectReason::AppRejected:
+      return "application rejected";
+    case DisconnectReason::Flood:
+      return "message flood";
+    case DisconnectReason::Backlog:
+      return "send backlog too large";
+    case DisconnectReason::BadMessage:
+      return "malformed message";
+    case DisconnectReason::ServerShutdown:
+      return "server shut down";
+    case DisconnectReason::ServerFull:
+      return "server full";
+    case DisconnectReason::Timeout:
+      return "connection lost";
   }
   return "unknown";
 }

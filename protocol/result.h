@@ -41,6 +41,8 @@ class [[nodiscard]] Result {
 // A Result with nothing to return but success.
 struct Done {};
 using Status = Result<Done>;
-inline Status success() { return Done{}; }
+inline Status success() {
+  return Done{};
+}
 
 }  // namespace quelmo::protocol

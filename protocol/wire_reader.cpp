@@ -8,7 +8,12 @@ namespace quelmo::protocol {
 
 bool WireReader::fail(std::string_view what, std::string_view problem) {
   if (reason_.empty()) {
-    reason_.append(what).append(": ").append(problem).append(" (at byte ").append(std::to_string(offset_)).append(")");
+    reason_.append(what)
+        .append(": ")
+        .append(problem)
+        .append(" (at byte ")
+        .append(std::to_string(offset_))
+        .append(")");
   }
   return false;
 }
@@ -40,8 +45,8 @@ bool WireReader::u16(uint16_t& out, std::string_view what) {
 bool WireReader::u32(uint32_t& out, std::string_view what) {
   const uint8_t* at = nullptr;
   if (!take(4, what, at)) return false;
-  out = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-        static_cast<uint32_t>(at[3]) << 24;
+  out = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+        static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
   return true;
 }
 
@@ -87,7 +92,8 @@ bool WireReader::text(std::string& out, size_t maxBytes, TextRule rule, std::str
   if (!u16(length, what)) return false;
   if (length > maxBytes) {
     offset_ -= 2;
-    return fail(what, "is " + std::to_string(length) + " bytes long, at most " + std::to_string(maxBytes) + " allowed");
+    return fail(what, "is " + std::to_string(length) + " bytes long, at most " + std::to_string(maxBytes) +
+                          " allowed");
   }
   const uint8_t* at = nullptr;
   if (!take(length, what, at)) return false;
@@ -109,11 +115,13 @@ bool WireReader::count(size_t& out, size_t maxItems, size_t minItemBytes, std::s
   if (!u8(n, what)) return false;
   if (n > maxItems) {
     offset_ -= 1;
-    return fail(what, "has " + std::to_string(n) + " items, at most " + std::to_string(maxItems) + " allowed");
+    return fail(what,
+                "has " + std::to_string(n) + " items, at most " + std::to_string(maxItems) + " allowed");
   }
   if (size_t left = remaining(); minItemBytes > 0 && n > left / minItemBytes) {
     offset_ -= 1;
-    return fail(what, "claims " + std::to_string(n) + " items but only " + std::to_string(left) + " bytes are left");
+    return fail(
+        what, "claims " + std::to_string(n) + " items but only " + std::to_string(left) + " bytes are left");
   }
   out = n;
   return true;
@@ -121,7 +129,8 @@ bool WireReader::count(size_t& out, size_t maxItems, size_t minItemBytes, std::s
 
 bool WireReader::expectEnd() {
   if (!ok()) return false;
-  if (remaining() != 0) return fail("message", std::to_string(remaining()) + " bytes left over after the last field");
+  if (remaining() != 0)
+    return fail("message", std::to_string(remaining()) + " bytes left over after the last field");
   return true;
 }
 

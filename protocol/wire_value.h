@@ -33,7 +33,9 @@ inline constexpr uint8_t kValueKindCount = 8;
 using WireValue = std::variant<std::monostate, bool, int32_t, float, std::string, Vec3, Quat, ViewRef>;
 static_assert(std::variant_size_v<WireValue> == kValueKindCount);
 
-inline ValueKind kindOf(const WireValue& value) { return static_cast<ValueKind>(value.index()); }
+inline ValueKind kindOf(const WireValue& value) {
+  return static_cast<ValueKind>(value.index());
+}
 
 // "none", "bool", "int32", "float", "string", "vec3", "quaternion", "object".
 std::string_view valueKindName(ValueKind kind);

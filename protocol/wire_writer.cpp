@@ -19,7 +19,9 @@ void WireWriter::i64(int64_t v) {
   u32(static_cast<uint32_t>(raw >> 32));
 }
 
-void WireWriter::f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
+void WireWriter::f32(float v) {
+  u32(std::bit_cast<uint32_t>(v));
+}
 
 void WireWriter::text(std::string_view v) {
   u16(static_cast<uint16_t>(v.size()));

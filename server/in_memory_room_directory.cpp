@@ -13,7 +13,8 @@ DirectoryRoom* InMemoryRoomDirectory::find(const LobbyKey& lobby, std::string_vi
   return nullptr;
 }
 
-CreateOutcome InMemoryRoomDirectory::createRoom(const LobbyKey& lobby, std::string_view name, int maxPlayers) {
+CreateOutcome InMemoryRoomDirectory::createRoom(const LobbyKey& lobby, std::string_view name,
+                                                int maxPlayers) {
   if (find(lobby, name) != nullptr) return CreateOutcome::NameTaken;
   if (roomCount_ >= maxRooms_) return CreateOutcome::TooManyRooms;
   lobbies_[keyOf(lobby)].push_back(DirectoryRoom{std::string(name), 1, maxPlayers, true});
@@ -46,7 +47,8 @@ void InMemoryRoomDirectory::releaseSeat(const LobbyKey& lobby, std::string_view 
   auto it = lobbies_.find(keyOf(lobby));
   if (it == lobbies_.end()) return;
   Rooms& rooms = it->second;
-  auto room = std::find_if(rooms.begin(), rooms.end(), [&](const DirectoryRoom& r) { return r.name == name; });
+  auto room =
+      std::find_if(rooms.begin(), rooms.end(), [&](const DirectoryRoom& r) { return r.name == name; });
   if (room == rooms.end()) return;
   if (--room->players <= 0) {
     rooms.erase(room);

@@ -24,9 +24,13 @@ bool isSafeResourcePath(std::string_view path) {
 
 }  // namespace
 
-Room::Room(std::string name, LobbyKey lobby, uint8_t maxPlayers, const ServerSettings& limits, RoomOutbox& outbox,
-           spdlog::logger& log)
-    : name_(std::move(name)), lobby_(std::move(lobby)), maxPlayers_(maxPlayers), limits_(limits), outbox_(outbox),
+Room::Room(std::string name, LobbyKey lobby, uint8_t maxPlayers, const ServerSettings& limits,
+           RoomOutbox& outbox, spdlog::logger& log)
+    : name_(std::move(name)),
+      lobby_(std::move(lobby)),
+      maxPlayers_(maxPlayers),
+      limits_(limits),
+      outbox_(outbox),
       log_(log) {}
 
 uint32_t Room::join(SessionId session, std::string playerName) {
@@ -109,13 +113,20 @@ void Room::leave(uint32_t actor) {
 bool Room::handle(uint32_t actor, Message&& message) {
   if (!members_.contains(actor)) return false;
   switch (typeOf(message)) {
-    case MessageType::Instantiate: return onInstantiate(actor, std::get<Instantiate>(std::move(message)));
-    case MessageType::Destroy: return onDestroy(actor, std::get<Destroy>(message));
-    case MessageType::DestroyOwned: return onDestroyOwned(actor);
-    case MessageType::Call: return onCall(actor, std::get<Call>(std::move(message)));
-    case MessageType::StateBatch: return onState(actor, std::get<StateBatch>(std::move(message)));
-    case MessageType::SetPlayerName: return onRename(actor, std::get<SetPlayerName>(message));
-    case MessageType::ViewBlockRequest: return onViewBlockRequest(actor);
+    case MessageType::Instantiate:
+      return onInstantiate(actor, std::get<Instantiate>(std::move(message)));
+    case MessageType::Destroy:
+      return onDestroy(actor, std::get<Destroy>(message));
+    case MessageType::DestroyOwned:
+      return onDestroyOwned(actor);
+    case MessageType::Call:
+      return onCall(actor, std::get<Call>(std::move(message)));
+    case MessageType::StateBatch:
+      return onState(actor, std::get<StateBatch>(std::move(message)));
+    case MessageType::SetPlayerName:
+      return onRename(actor, std::get<SetPlayerName>(message));
+    case MessageType::ViewBlockRequest:
+      return onViewBlockRequest(actor);
     default:
       return refuse(actor, typeOf(message), RefusalCode::NotAllowedNow, 0, "not a room message");
   }
@@ -124,7 +135,8 @@ bool Room::handle(uint32_t actor, Message&& message) {
 bool Room::onInstantiate(uint32_t actor, Instantiate&& m) {
   Member& member = members_[actor];
   if (member.objects >= limits_.maxObjectsPerMember || objects_.size() >= limits_.maxObjectsPerRoom) {
-    return refuse(actor, m.kType, RefusalCode::TooManyObjects, m.viewIds.front(), "too many networked objects");
+    return refuse(actor, m.kType, RefusalCode::TooManyObjects, m.viewIds.front(),
+                  "too many networked objects");
   }
   if (!isSafeResourcePath(m.resourcePath)) {
     return refuse(actor, m.kType, RefusalCode::InvalidValue, m.viewIds.front(),
@@ -155,7 +167,8 @@ bool Room::onInstantiate(uint32_t actor, Instantiate&& m) {
   object.viewIds = std::move(m.viewIds);
   object.instantiateBytes = std::move(bytes).value();
   outbox_.deliver(sessionsExcept(actor), Channel::Room, object.instantiateBytes);
-  log_.debug("room {}: actor {} instantiated {} as view {}", name_, actor, m.resourcePath, object.viewIds.front());
+  log_.debug("room {}: actor {} instantiated {} as view {}", name_, actor, m.resourcePath,
+             object.viewIds.front());
   return true;
 }
 
@@ -163,7 +176,8 @@ bool Room::onDestroy(uint32_t actor, const Destroy& m) {
   auto found = objectOfView_.find(m.viewId);
   if (found == objectOfView_.end() || objects_.at(found->second).viewIds.front() != m.viewId) {
     // Not a violation: the object may have gone with its owner a moment ago.
-    decline(actor, m.kType, RefusalCode::UnknownView, m.viewId, "no object has view " + std::to_string(m.viewId));
+    decline(actor, m.kType, RefusalCode::UnknownView, m.viewId,
+            "no object has view " + std::to_string(m.viewId));
     return true;
   }
   if (uint32_t owner = objects_.at(found->second).owner; owner != actor) {
@@ -190,19 +204,21 @@ bool Room::onCall(uint32_t actor, Call&& m) {
     return true;
   }
   if ((m.flags & call_flags::kOwnerOnly) && owner != actor) {
-    return refuse(actor, m.kType, RefusalCode::NotOwner, m.viewId,
-                  "owner-only call on view " + std::to_string(m.viewId) + " of actor " + std::to_string(owner));
+    return refuse(
+        actor, m.kType, RefusalCode::NotOwner, m.viewId,
+        "owner-only call on view " + std::to_string(m.viewId) + " of actor " + std::to_string(owner));
   }
   if (m.flags & call_flags::kMasterOnly) {
     // A master that has just lost its role, or a message sent before a switch, is stale, not hostile.
     if (actor != master_) {
-      decline(actor, m.kType, RefusalCode::NotMaster, m.viewId, "master-only call from a member that is not master");
+      decline(actor, m.kType, RefusalCode::NotMaster, m.viewId,
+              "master-only call from a member that is not master");
       return true;
     }
     if (m.masterSwitch != masterSwitch_) {
       decline(actor, m.kType, RefusalCode::StaleMaster, m.viewId,
-             "master-only call sent under master switch " + std::to_string(m.masterSwitch) + ", now " +
-                 std::to_string(masterSwitch_));
+              "master-only call sent under master switch " + std::to_string(m.masterSwitch) + ", now " +
+                  std::to_string(masterSwitch_));
       return true;
     }
   }
@@ -231,8 +247,9 @@ bool Room::onCall(uint32_t actor, Call&& m) {
     outbox_.deliver(sessionsExcept(actor), Channel::Room, bytes.value());
   }
   if (m.flags & call_flags::kBuffered) {
-    bufferCall(BufferedCall{actor, m.viewId, objectViewOf(m.viewId), std::move(operation), std::move(bytes).value()},
-               (m.flags & call_flags::kCompact) != 0);
+    bufferCall(
+        BufferedCall{actor, m.viewId, objectViewOf(m.viewId), std::move(operation), std::move(bytes).value()},
+        (m.flags & call_flags::kCompact) != 0);
   }
   return true;
 }
@@ -247,8 +264,8 @@ bool Room::onState(uint32_t actor, StateBatch&& m) {
       // An unknown view is a race with its destroy; another member's view is a violation.
       if (owner != 0 && !violation) {
         violation = true;
-        lastViolation_ = "room " + name_ + ": state for view " + std::to_string(entry.viewId) + " from actor " +
-                         std::to_string(actor) + ": owned by actor " + std::to_string(owner);
+        lastViolation_ = "room " + name_ + ": state for view " + std::to_string(entry.viewId) +
+                         " from actor " + std::to_string(actor) + ": owned by actor " + std::to_string(owner);
       }
       continue;
     }
@@ -259,7 +276,8 @@ bool Room::onState(uint32_t actor, StateBatch&& m) {
     m.entries = std::move(kept);
     m.sender = actor;
     auto bytes = encodeMessage(m);
-    if (bytes.ok()) outbox_.deliver(sessionsExcept(actor), m.reliable ? Channel::Room : Channel::Streams, bytes.value());
+    if (bytes.ok())
+      outbox_.deliver(sessionsExcept(actor), m.reliable ? Channel::Room : Channel::Streams, bytes.value());
   }
   return !violation;
 }
@@ -322,7 +340,9 @@ void Room::mergeState(uint32_t viewId, const StateEntry& entry, int64_t sendTime
 }
 
 void Room::bufferCall(BufferedCall call, bool compact) {
-  auto sameSlot = [&](const BufferedCall& c) { return c.viewId == call.viewId && c.operation == call.operation; };
+  auto sameSlot = [&](const BufferedCall& c) {
+    return c.viewId == call.viewId && c.operation == call.operation;
+  };
   if (compact) buffered_.remove_if(sameSlot);
   if (buffered_.size() >= limits_.maxBufferedCallsPerRoom) {
     // The oldest call of the same view and operation goes first; it is the one most likely replaced.
@@ -386,8 +406,8 @@ void Room::sendTo(uint32_t actor, const Message& message) {
 }
 
 bool Room::refuse(uint32_t actor, MessageType refused, RefusalCode code, uint32_t viewId, std::string text) {
-  lastViolation_ = "room " + name_ + ": " + std::string(messageName(refused)) + " from actor " + std::to_string(actor) +
-                   " refused: " + text;
+  lastViolation_ = "room " + name_ + ": " + std::string(messageName(refused)) + " from actor " +
+                   std::to_string(actor) + " refused: " + text;
   sendTo(actor, Refusal{refused, code, viewId, std::move(text)});
   return false;
 }

@@ -25,7 +25,8 @@ using SessionId = uint32_t;
 class RoomOutbox {
  public:
   virtual ~RoomOutbox() = default;
-  virtual void deliver(std::span<const SessionId> to, protocol::Channel channel, std::span<const uint8_t> bytes) = 0;
+  virtual void deliver(std::span<const SessionId> to, protocol::Channel channel,
+                       std::span<const uint8_t> bytes) = 0;
 };
 
 // One room: its members, its networked objects and its buffered calls, and the rules of who may do what
@@ -59,7 +60,7 @@ class Room {
     SessionId session = 0;
     std::string name;
     std::vector<std::pair<uint32_t, uint32_t>> blocks;  // [first, end) view id ranges granted
-    uint32_t lastViewId = 0;                             // ids must grow, so none is ever reused
+    uint32_t lastViewId = 0;                            // ids must grow, so none is ever reused
     size_t objects = 0;
   };
   struct StateRecord {
@@ -129,7 +130,7 @@ class Room {
   std::unordered_map<uint32_t, uint64_t> objectOfView_;  // every view id of every object
   std::unordered_map<uint32_t, StateRecord> states_;     // last state of each view (scene views too)
 
-  std::list<BufferedCall> buffered_;  // in the order they were sent
+  std::list<BufferedCall> buffered_;         // in the order they were sent
   std::vector<std::string> operationNames_;  // id - 1 -> name
   std::unordered_map<std::string, uint16_t> operationIds_;
   std::string lastViolation_;

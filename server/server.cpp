@@ -82,13 +82,15 @@ struct Server::Impl final : RoomOutbox {
   ServerStats counters;
 
   int64_t now() const {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - epoch).count();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - epoch)
+        .count();
   }
 
   void deliver(std::span<const SessionId> to, Channel channel, std::span<const uint8_t> bytes) override {
     if (to.empty()) return;
     const bool reliable = channel == Channel::Control || channel == Channel::Room;
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    ENetPacket* packet =
+        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     for (SessionId id : to) {
       auto it = sessions.find(id);
       if (it == sessions.end() || it->second->closing) continue;
@@ -121,7 +123,8 @@ struct Server::Impl final : RoomOutbox {
     const int64_t t = now();
     if (t - s.violationWindowStart >= kMicrosPerSecond) {
       if (s.violationsInWindow > kViolationsLoggedPerWindow) {
-        log->warn("{}: {} more violations not shown", s.label, s.violationsInWindow - kViolationsLoggedPerWindow);
+        log->warn("{}: {} more violations not shown", s.label,
+                  s.violationsInWindow - kViolationsLoggedPerWindow);
       }
       s.violationWindowStart = t;
       s.violationsInWindow = 0;
@@ -129,7 +132,8 @@ struct Server::Impl final : RoomOutbox {
     if (++s.violationsInWindow <= kViolationsLoggedPerWindow) log->warn("{}: dropped: {}", s.label, what);
     if (s.violationsInWindow >= settings.floodViolationsPerSecond) {
       ++counters.floodDisconnects;
-      log->warn("{}: disconnected for flooding ({} violations within a second)", s.label, s.violationsInWindow);
+      log->warn("{}: disconnected for flooding ({} violations within a second)", s.label,
+                s.violationsInWindow);
       close(s, DisconnectReason::Flood, false);
     }
   }
@@ -209,7 +213,8 @@ struct Server::Impl final : RoomOutbox {
     }
     const MessageType type = typeOf(decoded.value());
     if (static_cast<uint8_t>(channelOf(decoded.value())) != channel) {
-      violation(*s, std::string(messageName(type)) + " on channel " + std::to_string(channel) + ", not its own");
+      violation(*s,
+                std::string(messageName(type)) + " on channel " + std::to_string(channel) + ", not its own");
       return;
     }
     if (!s->greeted) {
@@ -226,18 +231,26 @@ struct Server::Impl final : RoomOutbox {
       return;
     }
     switch (type) {
-      case MessageType::Hello: violation(*s, "a second Hello"); return;
+      case MessageType::Hello:
+        violation(*s, "a second Hello");
+        return;
       case MessageType::Ping:
         if (s->pings.take(now())) sendTo(*s, Pong{std::get<Ping>(decoded.value()).clientMicros, now()});
         return;
-      case MessageType::JoinLobby: onJoinLobby(*s); return;
-      case MessageType::JoinRandomRoom: onJoin(*s, JoinRequest::Random, {}, 0); return;
+      case MessageType::JoinLobby:
+        onJoinLobby(*s);
+        return;
+      case MessageType::JoinRandomRoom:
+        onJoin(*s, JoinRequest::Random, {}, 0);
+        return;
       case MessageType::CreateRoom: {
         const auto& m = std::get<CreateRoom>(decoded.value());
         onJoin(*s, JoinRequest::Create, m.name, m.maxPlayers);
         return;
       }
-      case MessageType::JoinRoom: onJoin(*s, JoinRequest::ByName, std::get<JoinRoom>(decoded.value()).name, 0); return;
+      case MessageType::JoinRoom:
+        onJoin(*s, JoinRequest::ByName, std::get<JoinRoom>(decoded.value()).name, 0);
+        return;
       case MessageType::LeaveRoom:
         if (s->room == nullptr) {
           sendTo(*s, Refusal{type, RefusalCode::NotAllowedNow, 0, "not in a room"});
@@ -267,15 +280,19 @@ struct Server::Impl final : RoomOutbox {
   bool limit(Session& s, MessageType type) {
     const int64_t t = now();
     switch (type) {
-      case MessageType::Call: return s.calls.take(t);
-      case MessageType::StateBatch: return s.states.take(t);
-      default: return s.requests.take(t);
+      case MessageType::Call:
+        return s.calls.take(t);
+      case MessageType::StateBatch:
+        return s.states.take(t);
+      default:
+        return s.requests.take(t);
     }
   }
 
   void onHello(Session& s, const Hello& m) {
     if (m.protocolVersion != kProtocolVersion) {
-      log->warn("{}: protocol version {} refused (this server speaks {})", s.label, m.protocolVersion, kProtocolVersion);
+      log->warn("{}: protocol version {} refused (this server speaks {})", s.label, m.protocolVersion,
+                kProtocolVersion);
       sendTo(s, Refusal{MessageType::Hello, RefusalCode::ProtocolVersion, 0,
                         "protocol version " + std::to_string(m.protocolVersion) + " is not " +
                             std::to_string(kProtocolVersion)});
@@ -312,8 +329,8 @@ struct Server::Impl final : RoomOutbox {
     RoomList list;
     list.totalRooms = static_cast<uint32_t>(directory->lobbyCounts(lobby.key).rooms);
     for (const DirectoryRoom& r : directory->listRooms(lobby.key, kMaxRoomListEntries)) {
-      list.rooms.push_back(RoomListing{r.name, static_cast<uint8_t>(r.players), static_cast<uint8_t>(r.maxPlayers),
-                                       r.open});
+      list.rooms.push_back(
+          RoomListing{r.name, static_cast<uint8_t>(r.players), static_cast<uint8_t>(r.maxPlayers), r.open});
     }
     return list;
   }
@@ -351,9 +368,14 @@ struct Server::Impl final : RoomOutbox {
           return;
         }
         switch (directory->createRoom(s.lobby, name, maxPlayers)) {
-          case CreateOutcome::NameTaken: refuseJoin(s, request, RefusalCode::RoomExists, "room " + name + " exists"); return;
-          case CreateOutcome::TooManyRooms: refuseJoin(s, request, RefusalCode::TooManyRooms, "the service is full"); return;
-          case CreateOutcome::Created: break;
+          case CreateOutcome::NameTaken:
+            refuseJoin(s, request, RefusalCode::RoomExists, "room " + name + " exists");
+            return;
+          case CreateOutcome::TooManyRooms:
+            refuseJoin(s, request, RefusalCode::TooManyRooms, "the service is full");
+            return;
+          case CreateOutcome::Created:
+            break;
         }
         lobby.rooms[name] = std::make_unique<Room>(name, s.lobby, maxPlayers, settings, *this, *log);
         log->info("{}: created room {} for {} players", s.label, name, maxPlayers);
@@ -370,10 +392,17 @@ struct Server::Impl final : RoomOutbox {
       }
       case JoinRequest::ByName:
         switch (directory->takeSeat(s.lobby, name)) {
-          case SeatOutcome::NotFound: refuseJoin(s, request, RefusalCode::RoomNotFound, "no room " + name); return;
-          case SeatOutcome::Full: refuseJoin(s, request, RefusalCode::RoomFull, "room " + name + " is full"); return;
-          case SeatOutcome::Closed: refuseJoin(s, request, RefusalCode::RoomFull, "room " + name + " is closed"); return;
-          case SeatOutcome::Taken: break;
+          case SeatOutcome::NotFound:
+            refuseJoin(s, request, RefusalCode::RoomNotFound, "no room " + name);
+            return;
+          case SeatOutcome::Full:
+            refuseJoin(s, request, RefusalCode::RoomFull, "room " + name + " is full");
+            return;
+          case SeatOutcome::Closed:
+            refuseJoin(s, request, RefusalCode::RoomFull, "room " + name + " is closed");
+            return;
+          case SeatOutcome::Taken:
+            break;
         }
         break;
     }
@@ -421,7 +450,8 @@ struct Server::Impl final : RoomOutbox {
       size_t backlog = enet_list_size(&p->outgoingCommands) + enet_list_size(&p->sentReliableCommands);
       if (backlog > settings.maxBacklogPackets) {
         ++counters.backlogDisconnects;
-        log->warn("{}: {} packets waiting, more than {}; disconnecting", s->label, backlog, settings.maxBacklogPackets);
+        log->warn("{}: {} packets waiting, more than {}; disconnecting", s->label, backlog,
+                  settings.maxBacklogPackets);
         close(*s, DisconnectReason::Backlog, false);
       }
     }
@@ -444,26 +474,36 @@ struct Server::Impl final : RoomOutbox {
 
   void handle(const ENetEvent& event) {
     switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT: onConnect(event.peer); break;
-      case ENET_EVENT_TYPE_DISCONNECT: onDisconnect(event.peer); break;
+      case ENET_EVENT_TYPE_CONNECT:
+        onConnect(event.peer);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT:
+        onDisconnect(event.peer);
+        break;
       case ENET_EVENT_TYPE_RECEIVE:
         onReceive(event.peer, event.packet, event.channelID);
         enet_packet_destroy(event.packet);
         break;
-      case ENET_EVENT_TYPE_NONE: break;
+      case ENET_EVENT_TYPE_NONE:
+        break;
     }
   }
 };
 
-Server::Server(ServerSettings settings, std::shared_ptr<spdlog::logger> log, std::unique_ptr<RoomDirectory> directory)
+Server::Server(ServerSettings settings, std::shared_ptr<spdlog::logger> log,
+               std::unique_ptr<RoomDirectory> directory)
     : impl_(std::make_unique<Impl>()) {
   impl_->settings = std::move(settings);
   impl_->log = log ? std::move(log)
-                   : std::make_shared<spdlog::logger>("room-service", std::make_shared<spdlog::sinks::stderr_sink_mt>());
-  impl_->directory = directory ? std::move(directory) : std::make_unique<InMemoryRoomDirectory>(impl_->settings.maxRooms);
+                   : std::make_shared<spdlog::logger>("room-service",
+                                                      std::make_shared<spdlog::sinks::stderr_sink_mt>());
+  impl_->directory =
+      directory ? std::move(directory) : std::make_unique<InMemoryRoomDirectory>(impl_->settings.maxRooms);
 }
 
-Server::~Server() { shutdown(); }
+Server::~Server() {
+  shutdown();
+}
 
 Result<uint16_t> Server::start() {
   initialiseEnet();
@@ -472,7 +512,8 @@ Result<uint16_t> Server::start() {
   ENetAddress address{};
   if (enet_address_set_host_ip(&address, d.settings.bindAddress.c_str()) != 0 &&
       enet_address_set_host(&address, d.settings.bindAddress.c_str()) != 0) {
-    return Result<uint16_t>::failure("room service: cannot resolve bind address \"" + d.settings.bindAddress + "\"");
+    return Result<uint16_t>::failure("room service: cannot resolve bind address \"" + d.settings.bindAddress +
+                                     "\"");
   }
   address.port = d.settings.port;
   d.host = enet_host_create(&address, d.settings.maxPeers, kChannelCount, 0, 0);
@@ -530,7 +571,9 @@ void Server::run() {
   shutdown();
 }
 
-void Server::requestStop() { impl_->stopRequested.store(true, std::memory_order_relaxed); }
+void Server::requestStop() {
+  impl_->stopRequested.store(true, std::memory_order_relaxed);
+}
 
 void Server::shutdown() {
   Impl& d = *impl_;
@@ -550,9 +593,13 @@ void Server::shutdown() {
   d.log->info("stopped");
 }
 
-uint16_t Server::port() const { return impl_->boundPort; }
+uint16_t Server::port() const {
+  return impl_->boundPort;
+}
 
-int64_t Server::nowMicros() const { return impl_->now(); }
+int64_t Server::nowMicros() const {
+  return impl_->now();
+}
 
 ServerStats Server::stats() const {
   ServerStats s = impl_->counters;

@@ -12,11 +12,11 @@
 namespace quelmo::server {
 
 struct ServerStats {
-  size_t sessions = 0;        // connected peers that said hello
+  size_t sessions = 0;  // connected peers that said hello
   size_t rooms = 0;
   uint64_t messagesIn = 0;
-  uint64_t packetsOut = 0;    // one per message and recipient
-  uint64_t violations = 0;    // messages dropped for breaking a rule
+  uint64_t packetsOut = 0;  // one per message and recipient
+  uint64_t violations = 0;  // messages dropped for breaking a rule
   uint64_t floodDisconnects = 0;
   uint64_t backlogDisconnects = 0;
 };

@@ -103,7 +103,8 @@ protocol::Result<ServerSettings> loadServerSettings(const std::filesystem::path&
   std::stringstream text;
   text << in.rdbuf();
   auto settings = parseServerSettings(text.str());
-  if (!settings.ok()) return protocol::Result<ServerSettings>::failure(file.string() + ": " + settings.error());
+  if (!settings.ok())
+    return protocol::Result<ServerSettings>::failure(file.string() + ": " + settings.error());
   return settings;
 }
 

@@ -14,16 +14,17 @@ namespace quelmo::server {
 // peer, with a burst of twice the rate.
 struct ServerSettings {
   std::string bindAddress = "127.0.0.1";
-  uint16_t port = 5055;              // 0: pick a free port (Server::port() tells which)
-  std::vector<std::string> appIds;   // accepted application ids; empty accepts any
+  uint16_t port = 5055;             // 0: pick a free port (Server::port() tells which)
+  std::vector<std::string> appIds;  // accepted application ids; empty accepts any
 
-  size_t maxPeers = 4000;            // ENet's own ceiling is 4095
-  size_t maxMessageBytes = 4096;     // per packet from a client; also ENet's per-packet limit
+  size_t maxPeers = 4000;               // ENet's own ceiling is 4095
+  size_t maxMessageBytes = 4096;        // per packet from a client; also ENet's per-packet limit
   size_t maxWaitingBytes = 256 * 1024;  // ENet's per-peer buffer of undelivered incoming data
   size_t maxBacklogPackets = 4096;
-  size_t socketBufferBytes = 8 * 1024 * 1024;  // the UDP socket's kernel buffers, each way   // a peer with more packets queued or unacknowledged is dropped
+  size_t socketBufferBytes = 8 * 1024 * 1024;  // the UDP socket's kernel buffers, each way   // a peer with
+                                               // more packets queued or unacknowledged is dropped
 
-  size_t maxRooms = 10000;           // on the whole service
+  size_t maxRooms = 10000;  // on the whole service
   uint8_t maxPlayersPerRoom = 16;
   size_t maxObjectsPerMember = 256;
   size_t maxObjectsPerRoom = 2048;
@@ -32,15 +33,16 @@ struct ServerSettings {
   uint32_t maxViewBlocksPerMember = 64;
 
   double callsPerSecond = 30;
-  double statesPerSecond = 30;       // state batches (one per send tick)
-  double requestsPerSecond = 20;     // everything else but pings
+  double statesPerSecond = 30;    // state batches (one per send tick)
+  double requestsPerSecond = 20;  // everything else but pings
   double pingsPerSecond = 10;
   uint32_t floodViolationsPerSecond = 100;  // violations in one second that disconnect the peer
 
   uint32_t helloTimeoutMs = 5000;
   uint32_t peerTimeoutMs = 10000;
   uint32_t statsIntervalMs = 1000;
-  uint32_t loopTurnMicros = 1000;    // run(): the shortest turn of the event loop (adds at most this to a relay)
+  uint32_t loopTurnMicros =
+      1000;  // run(): the shortest turn of the event loop (adds at most this to a relay)
 };
 
 // Reads a JSON object whose keys are the field names above, over the defaults. An unknown key, a value

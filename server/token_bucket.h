@@ -9,7 +9,8 @@ namespace quelmo::server {
 class TokenBucket {
  public:
   TokenBucket() = default;
-  TokenBucket(double rate, double burst, int64_t nowMicros) : rate_(rate), burst_(burst), tokens_(burst), last_(nowMicros) {}
+  TokenBucket(double rate, double burst, int64_t nowMicros)
+      : rate_(rate), burst_(burst), tokens_(burst), last_(nowMicros) {}
 
   // Takes one token if there is one.
   bool take(int64_t nowMicros) {

@@ -7,12 +7,16 @@ namespace quelmo::loadtest {
 using namespace net;
 
 int64_t steadyMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
 LoadBot::LoadBot(int id, LoadRun& run)
-    : id_(id), room_(id / run.players), index_(id % run.players), run_(run),
+    : id_(id),
+      room_(id / run.players),
+      index_(id % run.players),
+      run_(run),
       seen_(static_cast<size_t>(run.players) * static_cast<size_t>(run.maxCalls), 0) {
   connection_.setSendRate(0);  // every poll: the run measures the relay, not the batching
   connection_.setStreamRate(10);
@@ -74,14 +78,17 @@ void LoadBot::step(int64_t now, std::vector<int64_t>& latencies) {
   }
   if (connection_.streamTickDue()) {
     const auto t = static_cast<float>(now % 1'000'000) * 1e-6f;
-    (void)connection_.writeState(view_, {protocol::Vec3{t, 1, static_cast<float>(id_)}, protocol::Quat{0, 0, 0, 1}});
+    (void)connection_.writeState(view_,
+                                 {protocol::Vec3{t, 1, static_cast<float>(id_)}, protocol::Quat{0, 0, 0, 1}});
   }
   const int64_t start = run_.measureStart.load(std::memory_order_acquire);
   if (start == 0 || run_.sendingOver.load()) return;
   // Spread the bots' calls over the second.
-  const int64_t due = start + (static_cast<int64_t>(id_) * 7919 % 1'000'000) + int64_t{callsSent_} * 1'000'000;
+  const int64_t due =
+      start + (static_cast<int64_t>(id_) * 7919 % 1'000'000) + int64_t{callsSent_} * 1'000'000;
   if (now >= due && callsSent_ < run_.maxCalls) {
-    const size_t slot = static_cast<size_t>(id_) * static_cast<size_t>(run_.maxCalls) + static_cast<size_t>(callsSent_);
+    const size_t slot =
+        static_cast<size_t>(id_) * static_cast<size_t>(run_.maxCalls) + static_cast<size_t>(callsSent_);
     run_.sendTimes[slot].store(steadyMicros(), std::memory_order_release);
     if (connection_.call(view_, "loadTick", CallTarget::Others, {int32_t{id_}, int32_t{callsSent_}}).ok()) {
       ++callsSent_;

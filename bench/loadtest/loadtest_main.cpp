@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   run.maxCalls = seconds + 5;
   const int total = rooms * players;
   run.roomCreated = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(rooms));
-  run.sendTimes = std::make_unique<std::atomic<int64_t>[]>(static_cast<size_t>(total) * static_cast<size_t>(run.maxCalls));
+  run.sendTimes = std::make_unique<std::atomic<int64_t>[]>(static_cast<size_t>(total) *
+                                                           static_cast<size_t>(run.maxCalls));
 
   ServerProcess process;
   const bool ownServer = server.empty();
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
     run.host = address->address;
     run.port = address->port;
   }
-  std::fprintf(stderr, "loadtest: %d rooms x %d players against %s:%u for %d s on %d threads\n", rooms, players,
-               run.host.c_str(), run.port, seconds, threads);
+  std::fprintf(stderr, "loadtest: %d rooms x %d players against %s:%u for %d s on %d threads\n", rooms,
+               players, run.host.c_str(), run.port, seconds, threads);
 
   std::vector<std::unique_ptr<LoadBot>> bots;
   for (int id = 0; id < total; ++id) bots.push_back(std::make_unique<LoadBot>(id, run));
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
   if (!cleanStop) std::fprintf(stderr, "loadtest: the server did not stop cleanly\n");
   std::fprintf(stderr, "loadtest: %lld calls expected, %lld received, %zu latency samples\n",
                static_cast<long long>(expected), static_cast<long long>(unique), all.size());
-  std::printf("loadtest: players=%d lost=%lld dup=%lld p99_ms=%.2f server_cpu=%.1f server_rss_mb=%.1f\n", total,
-              static_cast<long long>(expected - unique), static_cast<long long>(dup), p99, cpu, rss);
+  std::printf("loadtest: players=%d lost=%lld dup=%lld p99_ms=%.2f server_cpu=%.1f server_rss_mb=%.1f\n",
+              total, static_cast<long long>(expected - unique), static_cast<long long>(dup), p99, cpu, rss);
   return allReady && expected == unique && dup == 0 && failed == 0 ? 0 : 1;
 }

@@ -10,7 +10,9 @@
 
 namespace quelmo::loadtest {
 
-ServerProcess::~ServerProcess() { stop(); }
+ServerProcess::~ServerProcess() {
+  stop();
+}
 
 protocol::Status ServerProcess::start(const std::filesystem::path& executable) {
   int out[2];
@@ -21,7 +23,8 @@ protocol::Status ServerProcess::start(const std::filesystem::path& executable) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    execl(executable.c_str(), executable.c_str(), "--port", "0", "--log-level", "warn", static_cast<char*>(nullptr));
+    execl(executable.c_str(), executable.c_str(), "--port", "0", "--log-level", "warn",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);

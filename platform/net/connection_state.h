@@ -10,11 +10,11 @@ enum class ConnectionState {
   Connecting,         // transport handshake and hello under way
   ConnectedToMaster,  // accepted by the service, outside lobby and room
   JoiningLobby,
-  JoinedLobby,        // in the lobby: room list and counts arrive
-  Joining,            // a join or create is under way
-  Joined,             // in a room
-  Leaving,            // leaving the room
-  Disconnecting,      // goodbye sent, waiting for the transport to close
+  JoinedLobby,    // in the lobby: room list and counts arrive
+  Joining,        // a join or create is under way
+  Joined,         // in a room
+  Leaving,        // leaving the room
+  Disconnecting,  // goodbye sent, waiting for the transport to close
 };
 
 // "Disconnected", "Connecting", "ConnectedToMaster", "JoiningLobby", "JoinedLobby", "Joining", "Joined",

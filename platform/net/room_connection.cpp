@@ -181,7 +181,8 @@ void RoomConnection::poll() {
         flush();
         break;
       case ENET_EVENT_TYPE_RECEIVE: {
-        auto decoded = decodeServerMessage(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
+        auto decoded =
+            decodeServerMessage(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
         enet_packet_destroy(event.packet);
         if (!decoded.ok()) {
           ++droppedIncoming_;
@@ -192,8 +193,8 @@ void RoomConnection::poll() {
       }
       case ENET_EVENT_TYPE_DISCONNECT: {
         DisconnectReason reason = disconnectRequested_ ? DisconnectReason::None
-                                  : event.data != 0   ? static_cast<DisconnectReason>(event.data)
-                                                      : DisconnectReason::Timeout;
+                                  : event.data != 0    ? static_cast<DisconnectReason>(event.data)
+                                                       : DisconnectReason::Timeout;
         t.peer = nullptr;
         onConnectionClosed(reason);
         break;
@@ -262,7 +263,9 @@ void RoomConnection::dispatch(RoomListener& l) {
   }
 }
 
-void RoomConnection::push(RoomEvent event) { events_.push_back(std::move(event)); }
+void RoomConnection::push(RoomEvent event) {
+  events_.push_back(std::move(event));
+}
 
 Status RoomConnection::queue(const Message& message) {
   Impl& t = *impl_;
@@ -271,18 +274,21 @@ Status RoomConnection::queue(const Message& message) {
   if (!bytes.ok()) return Status::failure(bytes.error());
   const Channel channel = channelOf(message);
   const bool reliable = channel == Channel::Control || channel == Channel::Room;
-  ENetPacket* packet =
-      enet_packet_create(bytes.value().data(), bytes.value().size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  ENetPacket* packet = enet_packet_create(bytes.value().data(), bytes.value().size(),
+                                          reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
   t.outbox.push_back({static_cast<uint8_t>(channel), packet});
   return success();
 }
 
-Status RoomConnection::sendRaw(const Message& message) { return queue(message); }
+Status RoomConnection::sendRaw(const Message& message) {
+  return queue(message);
+}
 
 void RoomConnection::sendPing(int64_t now) {
   Impl& t = *impl_;
   auto bytes = encodeMessage(Ping{now});
-  ENetPacket* packet = enet_packet_create(bytes.value().data(), bytes.value().size(), ENET_PACKET_FLAG_UNSEQUENCED);
+  ENetPacket* packet =
+      enet_packet_create(bytes.value().data(), bytes.value().size(), ENET_PACKET_FLAG_UNSEQUENCED);
   // Straight out, past the send rate: the clock needs the send time to be the time it left.
   if (enet_peer_send(t.peer, static_cast<uint8_t>(Channel::Clock), packet) != 0) enet_packet_destroy(packet);
   enet_host_flush(t.host);
@@ -292,7 +298,8 @@ void RoomConnection::sendPing(int64_t now) {
 // --- incoming ------------------------------------------------------------------------------------
 
 void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
-  const ConnectionState lobbyOrMaster = inLobby_ ? ConnectionState::JoinedLobby : ConnectionState::ConnectedToMaster;
+  const ConnectionState lobbyOrMaster =
+      inLobby_ ? ConnectionState::JoinedLobby : ConnectionState::ConnectedToMaster;
   std::visit(
       Overloaded{
           [&](Welcome& m) {
@@ -364,8 +371,8 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
             const uint32_t objectView = m.viewIds.front();
             for (uint32_t id : m.viewIds) views_[id] = ViewEntry{m.sender, objectView};
             impl_->objects[objectView] = m.viewIds;
-            push(ObjectInstantiated{m.sender, std::move(m.resourcePath), m.position, m.rotation, std::move(m.viewIds),
-                                    std::move(m.data)});
+            push(ObjectInstantiated{m.sender, std::move(m.resourcePath), m.position, m.rotation,
+                                    std::move(m.viewIds), std::move(m.data)});
           },
           [&](Destroy& m) {
             auto object = impl_->objects.find(m.viewId);
@@ -400,10 +407,13 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
             clock_.addSample(m.clientMicros, m.serverMicros, receivedAt);
             ++pingsAnswered_;
           },
-          [&](Refusal& m) { push(Refused{m.refused, m.code, m.viewId, std::move(m.text)}); },
+          [&](Refusal& m) {
+            push(Refused{m.refused, m.code, m.viewId, std::move(m.text)});
+          },
           [&](auto& m) {
             // Only messages a server never sends may fall through to here (the decoder refuses them).
-            static_assert(std::decay_t<decltype(m)>::kOrigin == Origin::Client, "a server message is unhandled");
+            static_assert(std::decay_t<decltype(m)>::kOrigin == Origin::Client,
+                          "a server message is unhandled");
             ++droppedIncoming_;
           },
       },
@@ -421,8 +431,10 @@ void RoomConnection::onRoomJoined(protocol::RoomJoined&& m) {
   localActor_ = m.localActor;
   masterActor_ = m.masterActor;
   masterSwitch_ = m.masterSwitch;
-  for (protocol::Member& member : m.members) players_.push_back(RoomPlayer{member.actor, std::move(member.name)});
-  std::sort(players_.begin(), players_.end(), [](const RoomPlayer& a, const RoomPlayer& b) { return a.actor < b.actor; });
+  for (protocol::Member& member : m.members)
+    players_.push_back(RoomPlayer{member.actor, std::move(member.name)});
+  std::sort(players_.begin(), players_.end(),
+            [](const RoomPlayer& a, const RoomPlayer& b) { return a.actor < b.actor; });
   if (m.viewBlockCount > 0) {
     viewBlocks_.emplace_back(m.viewBlockFirst, m.viewBlockFirst + m.viewBlockCount);
     nextViewId_ = m.viewBlockFirst;
@@ -498,7 +510,8 @@ bool canJoin(ConnectionState s) {
 }  // namespace
 
 Status RoomConnection::joinRandomRoom() {
-  if (!canJoin(state_)) return Status::failure("joinRandomRoom: not possible while " + std::string(stateName()));
+  if (!canJoin(state_))
+    return Status::failure("joinRandomRoom: not possible while " + std::string(stateName()));
   if (auto queued = queue(JoinRandomRoom{}); !queued.ok()) return queued;
   state_ = ConnectionState::Joining;
   return success();
@@ -515,7 +528,8 @@ Status RoomConnection::createRoom(std::string name, uint8_t maxPlayers) {
 
 Status RoomConnection::joinRoom(std::string name) {
   if (!canJoin(state_)) return Status::failure("joinRoom: not possible while " + std::string(stateName()));
-  if (auto queued = queue(JoinRoom{std::move(name)}); !queued.ok()) return Status::failure("joinRoom: " + queued.error());
+  if (auto queued = queue(JoinRoom{std::move(name)}); !queued.ok())
+    return Status::failure("joinRoom: " + queued.error());
   state_ = ConnectionState::Joining;
   return success();
 }
@@ -575,7 +589,8 @@ Result<std::vector<uint32_t>> RoomConnection::instantiate(const std::string& res
   using R = Result<std::vector<uint32_t>>;
   std::string problem;
   if (!roomReady("instantiate", problem)) return R::failure(problem);
-  if (viewCount == 0 || viewCount > kMaxViewsPerObject) return R::failure("instantiate: 1..16 views an object");
+  if (viewCount == 0 || viewCount > kMaxViewsPerObject)
+    return R::failure("instantiate: 1..16 views an object");
   size_t left = 0;
   if (!viewBlocks_.empty()) {
     left = viewBlocks_.front().second - nextViewId_;
@@ -606,7 +621,8 @@ Status RoomConnection::destroy(uint32_t viewId) {
   if (!roomReady("destroy", problem)) return Status::failure(problem);
   auto object = impl_->objects.find(viewId);
   if (object == impl_->objects.end()) {
-    return Status::failure("destroy: view " + std::to_string(viewId) + " is not a networked object's own view");
+    return Status::failure("destroy: view " + std::to_string(viewId) +
+                           " is not a networked object's own view");
   }
   if (ownerOf(viewId) != localActor_) {
     return Status::failure("destroy: view " + std::to_string(viewId) + " belongs to actor " +
@@ -661,8 +677,8 @@ void RoomConnection::forgetAllViews() {
 
 Status RoomConnection::registerSceneView(uint32_t viewId) {
   if (viewId == 0 || viewId >= kSceneViewIdEnd) {
-    return Status::failure("registerSceneView: scene view ids are 1.." + std::to_string(kSceneViewIdEnd - 1) + ", not " +
-                           std::to_string(viewId));
+    return Status::failure("registerSceneView: scene view ids are 1.." + std::to_string(kSceneViewIdEnd - 1) +
+                           ", not " + std::to_string(viewId));
   }
   views_[viewId] = ViewEntry{0, viewId};
   return success();
@@ -680,7 +696,8 @@ Result<CallOutcome> RoomConnection::call(uint32_t viewId, std::string_view opera
   std::string problem;
   if (!roomReady("call " + std::string(operation), problem)) return R::failure(problem);
   if (!views_.contains(viewId)) {
-    return R::failure("call " + std::string(operation) + ": view " + std::to_string(viewId) + " is unknown here");
+    return R::failure("call " + std::string(operation) + ": view " + std::to_string(viewId) +
+                      " is unknown here");
   }
   if (options.buffered && target == CallTarget::MasterClient) {
     return R::failure("call " + std::string(operation) + ": a call to the master client cannot be buffered");
@@ -705,13 +722,13 @@ Result<CallOutcome> RoomConnection::call(uint32_t viewId, std::string_view opera
     m.operationName = std::string(operation);
   }
   m.target = target;
-  m.flags = static_cast<uint8_t>((options.buffered ? call_flags::kBuffered : 0) |
-                                 (options.compact ? call_flags::kCompact : 0) |
-                                 (options.ownerOnly ? call_flags::kOwnerOnly : 0) |
-                                 (options.masterOnly ? call_flags::kMasterOnly : 0));
+  m.flags = static_cast<uint8_t>(
+      (options.buffered ? call_flags::kBuffered : 0) | (options.compact ? call_flags::kCompact : 0) |
+      (options.ownerOnly ? call_flags::kOwnerOnly : 0) | (options.masterOnly ? call_flags::kMasterOnly : 0));
   m.masterSwitch = masterSwitch_;
   m.args = std::move(args);
-  if (auto queued = queue(m); !queued.ok()) return R::failure("call " + std::string(operation) + ": " + queued.error());
+  if (auto queued = queue(m); !queued.ok())
+    return R::failure("call " + std::string(operation) + ": " + queued.error());
   return CallOutcome{target == CallTarget::All};
 }
 
@@ -780,9 +797,13 @@ void RoomConnection::sendPendingStates() {
   emit(t.reliable, true);
 }
 
-void RoomConnection::setSendRate(int perSecond) { sendRate_ = std::max(0, perSecond); }
+void RoomConnection::setSendRate(int perSecond) {
+  sendRate_ = std::max(0, perSecond);
+}
 
-void RoomConnection::setStreamRate(int perSecond) { streamRate_ = std::max(0, perSecond); }
+void RoomConnection::setStreamRate(int perSecond) {
+  streamRate_ = std::max(0, perSecond);
+}
 
 bool RoomConnection::streamTickDue() {
   if (streamRate_ <= 0 || !inRoom()) return false;

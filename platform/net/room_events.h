@@ -90,9 +90,10 @@ struct Refused {
   std::string text;
 };
 
-using RoomEvent = std::variant<ConnectedToMaster, LobbyJoined, RandomJoinFailed, JoinFailed, RoomJoined, RoomLeft,
-                               Disconnected, PlayerEntered, PlayerLeft, MasterSwitched, PlayerRenamed,
-                               ObjectInstantiated, ObjectDestroyed, CallReceived, StateReceived, Refused>;
+using RoomEvent =
+    std::variant<ConnectedToMaster, LobbyJoined, RandomJoinFailed, JoinFailed, RoomJoined, RoomLeft,
+                 Disconnected, PlayerEntered, PlayerLeft, MasterSwitched, PlayerRenamed, ObjectInstantiated,
+                 ObjectDestroyed, CallReceived, StateReceived, Refused>;
 
 // Callbacks for RoomConnection::dispatch(); each defaults to doing nothing.
 class RoomListener {

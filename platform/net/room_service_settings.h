@@ -28,6 +28,7 @@ std::filesystem::path roomServiceSettingsPath();
 protocol::Result<RoomServiceSettings> readRoomServiceSettings(const std::filesystem::path& file);
 
 // "HOST:PORT" (as given to `quelmo --server`) over the stored settings: never embedded.
-protocol::Result<RoomServiceSettings> overrideServerAddress(RoomServiceSettings settings, std::string_view hostPort);
+protocol::Result<RoomServiceSettings> overrideServerAddress(RoomServiceSettings settings,
+                                                            std::string_view hostPort);
 
 }  // namespace quelmo::net

@@ -51,6 +51,14 @@ void Gui::makeCurrent() {
   if (painter_) painter_->makeCurrent();
 }
 
+void Gui::setCurrent(Gui* gui) {
+  if (gui) {
+    gui->makeCurrent();
+  } else {
+    currentGui = nullptr;
+  }
+}
+
 Gui* Gui::current() {
   return currentGui;
 }
@@ -92,6 +100,7 @@ void Gui::endFrame() {
   armedClick_.reset();
   if (painter_) painter_->endFrame();
   pointerOverControl_ = frameTookClick_ || (painter_ && painter_->pointerOverControl());
+  tookClick_ = frameTookClick_;
   lastFrame_ = calls_;
 }
 

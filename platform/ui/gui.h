@@ -46,6 +46,8 @@ class Gui {
   // Makes this Gui's Dear ImGui context, and its chat flag, the current ones (see chatOpen).
   void makeCurrent();
   static Gui* current();
+  // Makes `gui` current (none: no Gui is current and the chat flag falls back to its stand-in).
+  static void setCurrent(Gui* gui);
 
   // Windowed: hand every raw window event here (Window::setRawEventListener).
   void processEvent(const SDL_Event& event);
@@ -80,6 +82,8 @@ class Gui {
   void clickAt(glm::vec2 pixel);
   // True when the last frame's pointer was over a control (so the game may ignore that click).
   bool pointerOverControl() const { return pointerOverControl_; }
+  // True when a control of the last ended frame took that frame's simulated click.
+  bool tookClick() const { return tookClick_; }
 
   // --- Recording.
   const std::vector<GuiCall>& calls() const { return calls_; }          // this frame so far
@@ -110,6 +114,7 @@ class Gui {
   std::optional<glm::vec2> armedClick_;
   bool frameTookClick_ = false;
   bool pointerOverControl_ = false;
+  bool tookClick_ = false;
   bool chatOpen_ = false;
 };
 

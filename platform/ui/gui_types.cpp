@@ -34,18 +34,22 @@ std::string_view guiCallKindName(GuiCallKind kind) {
 }
 
 std::string formatGuiCall(const GuiCall& call, std::optional<double> time) {
+  return formatGuiLine(guiCallKindName(call.kind), call.rect, call.text, time);
+}
+
+std::string formatGuiLine(std::string_view kind, const GuiRect& rect, std::string_view text,
+                          std::optional<double> time) {
   std::string line = "gui ";
   if (time) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "t=%.2f ", *time);
     line += buffer;
   }
-  line += guiCallKindName(call.kind);
+  line += kind;
   line += ' ';
-  line += number(call.rect.x) + "," + number(call.rect.y) + "," + number(call.rect.width) + "," +
-          number(call.rect.height);
+  line += number(rect.x) + "," + number(rect.y) + "," + number(rect.width) + "," + number(rect.height);
   line += " \"";
-  for (char c : call.text) {
+  for (char c : text) {
     if (c == '"' || c == '\\') {
       line += '\\';
       line += c;

@@ -64,6 +64,9 @@ std::string_view guiCallKindName(GuiCallKind kind);  // "label", "button", "slid
 // `gui button 565,580,150,50 "ENTER"`, or with a time `gui t=1.50 button 565,580,150,50 "ENTER"`.
 // Numbers print without trailing zeros; quotes, backslashes and line breaks in the text are escaped.
 std::string formatGuiCall(const GuiCall& call, std::optional<double> time = std::nullopt);
+// The same line for any kind of thing drawn (retained widgets: "text", "image", "button", ...).
+std::string formatGuiLine(std::string_view kind, const GuiRect& rect, std::string_view text,
+                          std::optional<double> time = std::nullopt);
 
 // Where a picture of `textureSize` pixels lands inside `rect` and which part of it shows.
 struct TextureFit {

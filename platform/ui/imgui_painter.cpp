@@ -123,7 +123,7 @@ ImFont* ImGuiPainter::fontFor(float pixelSize, float& size) const {
 }
 
 void ImGuiPainter::text(const GuiRect& rect, std::string_view text, float pixelSize, glm::vec4 color,
-                        render::TextAnchor anchor, bool wrap) {
+                        render::TextAnchor anchor, bool wrap, bool clipSides) {
   if (text.empty()) return;
   float size = 0.0f;
   ImFont* font = fontFor(pixelSize, size);
@@ -154,7 +154,7 @@ void ImGuiPainter::text(const GuiRect& rect, std::string_view text, float pixelS
   const float blockHeight = size * float(lines.size());
   float y = row == 0 ? min.y : row == 1 ? (min.y + max.y - blockHeight) * 0.5f : max.y - blockHeight;
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  const ImVec4 clip(min.x, min.y, max.x, max.y);
+  const ImVec4 clip(clipSides ? min.x : -FLT_MAX, min.y, clipSides ? max.x : FLT_MAX, max.y);
   for (const auto& [first, last] : lines) {
     float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, first, last).x;
     float x = column == 0 ? min.x : column == 1 ? (min.x + max.x - width) * 0.5f : max.x - width;
@@ -164,7 +164,8 @@ void ImGuiPainter::text(const GuiRect& rect, std::string_view text, float pixelS
 }
 
 void ImGuiPainter::label(const GuiRect& rect, std::string_view text, const GuiSkin& skin, glm::vec4 tint) {
-  this->text(rect, text, skin.fontSize, skin.labelText * tint, skin.labelAlignment, skin.labelWordWrap);
+  this->text(rect, text, skin.fontSize, skin.labelText * tint, skin.labelAlignment, skin.labelWordWrap,
+             skin.labelWordWrap);
 }
 
 void ImGuiPainter::box(const GuiRect& rect, std::string_view text, const GuiSkin& skin, glm::vec4 tint) {

@@ -48,8 +48,9 @@ class ImGuiPainter {
  private:
   ImGuiPainter() = default;
   ImFont* fontFor(float pixelSize, float& size) const;
+  // `clipSides` off lets a line run past the rectangle's left and right edges (unwrapped labels).
   void text(const GuiRect& rect, std::string_view text, float pixelSize, glm::vec4 color,
-            render::TextAnchor anchor, bool wrap);
+            render::TextAnchor anchor, bool wrap, bool clipSides = true);
 
   render::Window* window_ = nullptr;
   ImGuiContext* context_ = nullptr;

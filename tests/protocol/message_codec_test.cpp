@@ -22,8 +22,8 @@ std::vector<Message> samples() {
   inst.position = {1.5f, -2, 300};
   inst.rotation = {0, 0.7071f, 0, 0.7071f};
   inst.viewIds = {3001, 3002};
-  inst.data = {std::monostate{}, true, int32_t{-7}, 2.5f, std::string("blue"), Vec3{1, 2, 3}, Quat{0, 0, 0, 1},
-               ViewRef{1001}};
+  inst.data = {std::monostate{},    true,          int32_t{-7},      2.5f,
+               std::string("blue"), Vec3{1, 2, 3}, Quat{0, 0, 0, 1}, ViewRef{1001}};
   Call call;
   call.sender = 2;
   call.viewId = 3001;
@@ -37,7 +37,8 @@ std::vector<Message> samples() {
   batch.sendTimeMicros = 123456789012;
   batch.sequence = 65535;
   batch.reliable = true;
-  batch.entries = {StateEntry{3001, 4, 0b1010, {Vec3{1, 1, 1}, Quat{}}}, StateEntry{3002, 1, 1, {int32_t{9}}}};
+  batch.entries = {StateEntry{3001, 4, 0b1010, {Vec3{1, 1, 1}, Quat{}}},
+                   StateEntry{3002, 1, 1, {int32_t{9}}}};
   return {
       Hello{kProtocolVersion, "app-1", "Quelmo_2_UPD", "Player 42"},
       Welcome{kProtocolVersion, 99},
@@ -111,14 +112,38 @@ TEST(MessageCodec, ReliableStateBatchesUseTheRoomChannel) {
 struct Bytes {
   WireWriter w;
   explicit Bytes(MessageType type) { w.u8(static_cast<uint8_t>(type)); }
-  Bytes& u8(uint8_t v) { w.u8(v); return *this; }
-  Bytes& u16(uint16_t v) { w.u16(v); return *this; }
-  Bytes& u32(uint32_t v) { w.u32(v); return *this; }
-  Bytes& i64(int64_t v) { w.i64(v); return *this; }
-  Bytes& f32(float v) { w.f32(v); return *this; }
-  Bytes& text(std::string_view v) { w.text(v); return *this; }
-  Bytes& raw(std::initializer_list<uint8_t> v) { for (uint8_t b : v) w.u8(b); return *this; }
-  Bytes& repeat(uint8_t b, size_t n) { for (size_t i = 0; i < n; ++i) w.u8(b); return *this; }
+  Bytes& u8(uint8_t v) {
+    w.u8(v);
+    return *this;
+  }
+  Bytes& u16(uint16_t v) {
+    w.u16(v);
+    return *this;
+  }
+  Bytes& u32(uint32_t v) {
+    w.u32(v);
+    return *this;
+  }
+  Bytes& i64(int64_t v) {
+    w.i64(v);
+    return *this;
+  }
+  Bytes& f32(float v) {
+    w.f32(v);
+    return *this;
+  }
+  Bytes& text(std::string_view v) {
+    w.text(v);
+    return *this;
+  }
+  Bytes& raw(std::initializer_list<uint8_t> v) {
+    for (uint8_t b : v) w.u8(b);
+    return *this;
+  }
+  Bytes& repeat(uint8_t b, size_t n) {
+    for (size_t i = 0; i < n; ++i) w.u8(b);
+    return *this;
+  }
   std::vector<uint8_t> done() { return w.take(); }
 };
 
@@ -147,62 +172,67 @@ TEST(MessageCodec, DecodersRejectMalformedMessagesWithTheReason) {
       {"empty packet", {}, true, "message: is empty"},
       {"unknown type", {0xEE}, true, "type 238 is unknown"},
       {"type zero", {0}, true, "type 0 is unknown"},
-      {"server message from a client", Bytes(MessageType::RoomJoined).done(), true, "may not be sent by the client"},
-      {"client message from the server", Bytes(MessageType::Hello).done(), false, "may not be sent by the server"},
-      {"truncated field", Bytes(MessageType::Ping).raw({1, 2, 3}).done(), true, "clientMicros: needs 4 bytes"},
+      {"server message from a client", Bytes(MessageType::RoomJoined).done(), true,
+       "may not be sent by the client"},
+      {"client message from the server", Bytes(MessageType::Hello).done(), false,
+       "may not be sent by the server"},
+      {"truncated field", Bytes(MessageType::Ping).raw({1, 2, 3}).done(), true,
+       "clientMicros: needs 4 bytes"},
       {"trailing bytes", Bytes(MessageType::JoinLobby).u8(0).done(), true, "1 bytes left over"},
-      {"string longer than its bound",
-       Bytes(MessageType::SetPlayerName).text(longName).done(), true, "name: is 33 bytes long, at most 32"},
-      {"string length past the end",
-       Bytes(MessageType::JoinRoom).u16(20).raw({'a', 'b'}).done(), true, "name: needs 20 bytes, 2 left"},
-      {"invalid UTF-8", Bytes(MessageType::JoinRoom).text("\xC0\xAF").done(), true, "name: is not valid UTF-8"},
-      {"control character in a name",
-       Bytes(MessageType::SetPlayerName).text("a\nb").done(), true, "name: contains a control character"},
+      {"string longer than its bound", Bytes(MessageType::SetPlayerName).text(longName).done(), true,
+       "name: is 33 bytes long, at most 32"},
+      {"string length past the end", Bytes(MessageType::JoinRoom).u16(20).raw({'a', 'b'}).done(), true,
+       "name: needs 20 bytes, 2 left"},
+      {"invalid UTF-8", Bytes(MessageType::JoinRoom).text("\xC0\xAF").done(), true,
+       "name: is not valid UTF-8"},
+      {"control character in a name", Bytes(MessageType::SetPlayerName).text("a\nb").done(), true,
+       "name: contains a control character"},
       {"empty room name", Bytes(MessageType::JoinRoom).text("").done(), true, "name: is empty"},
-      {"zero max players", Bytes(MessageType::CreateRoom).text("r").u8(0).done(), true, "maxPlayers: must be 1..64"},
-      {"too many max players",
-       Bytes(MessageType::CreateRoom).text("r").u8(65).done(), true, "maxPlayers: must be 1..64"},
-      {"empty app id",
-       Bytes(MessageType::Hello).u16(1).text("").text("v").text("n").done(), true, "appId: is empty"},
-      {"count beyond its bound",
-       Bytes(MessageType::Instantiate).u32(0).text("p").repeat(0, 28).u8(17).done(), true,
-       "viewIds: has 17 items, at most 16"},
+      {"zero max players", Bytes(MessageType::CreateRoom).text("r").u8(0).done(), true,
+       "maxPlayers: must be 1..64"},
+      {"too many max players", Bytes(MessageType::CreateRoom).text("r").u8(65).done(), true,
+       "maxPlayers: must be 1..64"},
+      {"empty app id", Bytes(MessageType::Hello).u16(1).text("").text("v").text("n").done(), true,
+       "appId: is empty"},
+      {"count beyond its bound", Bytes(MessageType::Instantiate).u32(0).text("p").repeat(0, 28).u8(17).done(),
+       true, "viewIds: has 17 items, at most 16"},
       {"count beyond the bytes left",
        Bytes(MessageType::Instantiate).u32(0).text("p").repeat(0, 28).u8(3).u32(1001).done(), true,
        "viewIds: claims 3 items but only 4 bytes are left"},
-      {"no view ids",
-       Bytes(MessageType::Instantiate).u32(0).text("p").repeat(0, 28).u8(0).u8(0).done(), true, "viewIds: is empty"},
+      {"no view ids", Bytes(MessageType::Instantiate).u32(0).text("p").repeat(0, 28).u8(0).u8(0).done(), true,
+       "viewIds: is empty"},
       {"view id zero",
        Bytes(MessageType::Instantiate).u32(0).text("p").repeat(0, 28).u8(1).u32(0).u8(0).done(), true,
        "viewIds: contains 0"},
-      {"NaN position",
-       Bytes(MessageType::Instantiate).u32(0).text("p").f32(nan).done(), true, "position: is not a finite number"},
-      {"unknown value kind",
-       callHead(0, "Op").u8(1).u8(9).done(), true, "args: value kind 9 is unknown"},
-      {"bool that is neither 0 nor 1",
-       callHead(0, "Op").u8(1).u8(1).u8(2).done(), true, "args: is 2, not 0 or 1"},
+      {"NaN position", Bytes(MessageType::Instantiate).u32(0).text("p").f32(nan).done(), true,
+       "position: is not a finite number"},
+      {"unknown value kind", callHead(0, "Op").u8(1).u8(9).done(), true, "args: value kind 9 is unknown"},
+      {"bool that is neither 0 nor 1", callHead(0, "Op").u8(1).u8(1).u8(2).done(), true,
+       "args: is 2, not 0 or 1"},
       {"call without an operation", callHead(0, "").u8(0).done(), true, "needs exactly one of id and name"},
       {"call with id and name", callHead(3, "Op").u8(0).done(), true, "needs exactly one of id and name"},
       {"unknown call target", callHead(0, "Op", 3).u8(0).done(), true, "target: 3 is not a known value"},
       {"unknown call flag", callHead(0, "Op", 0, 0x10).u8(0).done(), true, "flags: has unknown bits"},
-      {"buffered call to the master",
-       callHead(0, "Op", 2, call_flags::kBuffered).u8(0).done(), true, "cannot be buffered"},
+      {"buffered call to the master", callHead(0, "Op", 2, call_flags::kBuffered).u8(0).done(), true,
+       "cannot be buffered"},
       {"too many call args", callHead(0, "Op").u8(17).done(), true, "args: has 17 items, at most 16"},
       {"empty state batch", stateHead(0).done(), true, "entries: is empty"},
-      {"state mask past slot count",
-       stateHead(1).u32(3001).u8(2).u32(0b100).u8(1).u8(0).done(), true, "mask: names slots past slotCount"},
-      {"state values differ from mask",
-       stateHead(1).u32(3001).u8(2).u32(0b11).u8(1).u8(0).done(), true, "count differs from the slots"},
-      {"state slot count past 32",
-       stateHead(1).u32(3001).u8(33).u32(0).u8(0).done(), true, "slotCount: is more than 32"},
-      {"view block among scene ids",
-       Bytes(MessageType::ViewBlockGranted).u32(5).u32(10).done(), false, "first: lies among the scene view ids"},
+      {"state mask past slot count", stateHead(1).u32(3001).u8(2).u32(0b100).u8(1).u8(0).done(), true,
+       "mask: names slots past slotCount"},
+      {"state values differ from mask", stateHead(1).u32(3001).u8(2).u32(0b11).u8(1).u8(0).done(), true,
+       "count differs from the slots"},
+      {"state slot count past 32", stateHead(1).u32(3001).u8(33).u32(0).u8(0).done(), true,
+       "slotCount: is more than 32"},
+      {"view block among scene ids", Bytes(MessageType::ViewBlockGranted).u32(5).u32(10).done(), false,
+       "first: lies among the scene view ids"},
       {"view block past the last id",
-       Bytes(MessageType::ViewBlockGranted).u32(0xFFFFFF00u).u32(0x1000).done(), false, "runs past the last view id"},
+       Bytes(MessageType::ViewBlockGranted).u32(0xFFFFFF00u).u32(0x1000).done(), false,
+       "runs past the last view id"},
       {"room list total below its entries",
        Bytes(MessageType::RoomList).u32(0).u8(1).text("r").u8(1).u8(8).u8(1).done(), false,
        "totalRooms: is less than the rooms listed"},
-      {"oversized packet", Bytes(MessageType::Ping).repeat(0, kMaxMessageBytes).done(), true, "at most 16384 allowed"},
+      {"oversized packet", Bytes(MessageType::Ping).repeat(0, kMaxMessageBytes).done(), true,
+       "at most 16384 allowed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,15 +16,15 @@ TEST(Utf8, AcceptsWellFormedAndRejectsTheRest) {
   const Case cases[] = {
       {"", true},
       {"plain ascii", true},
-      {"\xC3\xA9t\xC3\xA9", true},           // été
-      {"\xE2\x82\xAC", true},                // euro sign
-      {"\xF0\x9F\x9A\x81", true},            // a four-byte code point
-      {"\xC3", false},                       // truncated
-      {"\xC0\xAF", false},                   // overlong slash
-      {"\xE0\x80\xAF", false},               // overlong, three bytes
-      {"\xED\xA0\x80", false},               // surrogate half
-      {"\xF4\x90\x80\x80", false},           // past U+10FFFF
-      {"\x80", false},                       // stray continuation byte
+      {"\xC3\xA9t\xC3\xA9", true},  // été
+      {"\xE2\x82\xAC", true},       // euro sign
+      {"\xF0\x9F\x9A\x81", true},   // a four-byte code point
+      {"\xC3", false},              // truncated
+      {"\xC0\xAF", false},          // overlong slash
+      {"\xE0\x80\xAF", false},      // overlong, three bytes
+      {"\xED\xA0\x80", false},      // surrogate half
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\x80", false},              // stray continuation byte
       {"ab\xFF", false},
   };
   for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << "text bytes: " << c.text.size();

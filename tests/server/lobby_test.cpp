@@ -133,7 +133,8 @@ TEST_F(LobbyTest, MasterPassesToTheLowestActorAtOnceWhenItLeaves) {
   const uint32_t before = b.masterSwitch();
   harness.clearEvents();
   ASSERT_TRUE(a.leaveRoom().ok());
-  ASSERT_TRUE(harness.runUntil([&] { return harness.received<MasterSwitched>(b) && harness.received<MasterSwitched>(c); }));
+  ASSERT_TRUE(harness.runUntil(
+      [&] { return harness.received<MasterSwitched>(b) && harness.received<MasterSwitched>(c); }));
   for (RoomConnection* peer : {&b, &c}) {
     auto switched = harness.eventsOf<MasterSwitched>(*peer);
     ASSERT_EQ(switched.size(), 1u);

@@ -74,7 +74,8 @@ TEST_F(RoomLimitsTest, OwnershipViolationsReachNobody) {
   EXPECT_TRUE(harness.events(*watcher).empty()) << testing::describe(harness.events(*watcher).front());
   EXPECT_EQ(watcher->ownerOf(view), owner->localActor());
   EXPECT_NE(harness.serverLog().find("owned by actor 1"), std::string::npos);
-  EXPECT_NE(harness.serverLog().find("Destroy from actor 2 refused: view " + std::to_string(view) + " belongs to actor 1"),
+  EXPECT_NE(harness.serverLog().find("Destroy from actor 2 refused: view " + std::to_string(view) +
+                                     " belongs to actor 1"),
             std::string::npos);
   // The owner itself may do all of it.
   ASSERT_TRUE(owner->call(view, "ApplyDamage", CallTarget::Others, {100.0f}, {.ownerOnly = true}).ok());
@@ -108,7 +109,8 @@ TEST_F(RoomLimitsTest, ViewIdsOutsideTheBlockOrUsedBeforeAreRefused) {
 }
 
 TEST_F(RoomLimitsTest, AFloodDisconnectsThePeerAndSparesTheRoom) {
-  for (int i = 0; i < 300; ++i) ASSERT_TRUE(other->call(view, "OneShoot", CallTarget::Others, {int32_t{i}}).ok());
+  for (int i = 0; i < 300; ++i)
+    ASSERT_TRUE(other->call(view, "OneShoot", CallTarget::Others, {int32_t{i}}).ok());
   other->flush();
   ASSERT_TRUE(harness.runUntil([&] { return harness.received<Disconnected>(*other); }));
   EXPECT_EQ(harness.eventsOf<Disconnected>(*other)[0].reason, DisconnectReason::Flood);
@@ -143,7 +145,9 @@ TEST_F(RoomLimitsTest, BufferedCallsStayWithinTheRoomBoundOldestOfTheSameKindFir
 
 TEST_F(RoomLimitsTest, CompactedCallsKeepOnlyTheNewest) {
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(owner->call(view, "Sendname", CallTarget::All, {int32_t{i}}, {.buffered = true, .compact = true}).ok());
+    ASSERT_TRUE(
+        owner->call(view, "Sendname", CallTarget::All, {int32_t{i}}, {.buffered = true, .compact = true})
+            .ok());
   }
   EXPECT_EQ(lateJoinerCalls(), (std::vector<std::string>{"Sendname(2)@" + std::to_string(view)}));
 }
@@ -159,7 +163,8 @@ TEST_F(RoomLimitsTest, MasterOnlyCallsFromAStaleMasterAreRefused) {
   ASSERT_TRUE(owner->sendRaw(call).ok());
   call.masterSwitch = owner->masterSwitch();
   ASSERT_TRUE(other->sendRaw(call).ok());
-  ASSERT_TRUE(harness.runUntil([&] { return harness.received<Refused>(*owner) && harness.received<Refused>(*other); }));
+  ASSERT_TRUE(harness.runUntil(
+      [&] { return harness.received<Refused>(*owner) && harness.received<Refused>(*other); }));
   EXPECT_EQ(harness.eventsOf<Refused>(*owner)[0].code, RefusalCode::StaleMaster);
   EXPECT_EQ(harness.eventsOf<Refused>(*other)[0].code, RefusalCode::NotMaster);
   ASSERT_TRUE(owner->call(view, "setTime", CallTarget::Others, {int32_t{2}}, {.masterOnly = true}).ok());
@@ -178,7 +183,8 @@ TEST(RoomBacklog, APeerThatStopsReadingIsDroppedAtTheBacklogLimit) {
   ASSERT_TRUE(ids.ok());
   harness.setFrozen(stuck, true);
   // Reliable calls pile up unacknowledged for the peer that no longer reads.
-  for (int i = 0; i < 50; ++i) ASSERT_TRUE(talker.call(ids.value()[0], "OneShoot", CallTarget::Others, {}).ok());
+  for (int i = 0; i < 50; ++i)
+    ASSERT_TRUE(talker.call(ids.value()[0], "OneShoot", CallTarget::Others, {}).ok());
   ASSERT_TRUE(harness.runUntil([&] { return harness.server().stats().backlogDisconnects == 1; }));
   EXPECT_NE(harness.serverLog().find("packets waiting, more than 32; disconnecting"), std::string::npos);
   ASSERT_TRUE(harness.runUntil([&] { return talker.players().size() == 1; }));

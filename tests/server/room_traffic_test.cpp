@@ -70,11 +70,11 @@ TEST_F(RoomTrafficTest, LateJoinerGetsMembersThenObjectsThenBufferedCallsThenLiv
   ASSERT_TRUE(harness.runUntil([&] { return harness.eventsOf<CallReceived>(*c).size() == 4; }));
 
   auto seen = lateJoinerSees(7);
-  EXPECT_EQ(seen, (std::vector<std::string>{"joined traffic", "instantiate " + std::to_string(heli),
-                                            "state " + std::to_string(heli), "instantiate " + std::to_string(car),
-                                            "call Sendname " + std::to_string(heli),
-                                            "call Sendname " + std::to_string(car),
-                                            "call driverExitRPC " + std::to_string(heli)}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{
+                "joined traffic", "instantiate " + std::to_string(heli), "state " + std::to_string(heli),
+                "instantiate " + std::to_string(car), "call Sendname " + std::to_string(heli),
+                "call Sendname " + std::to_string(car), "call driverExitRPC " + std::to_string(heli)}));
 }
 
 TEST_F(RoomTrafficTest, ALeaversObjectsAreDestroyedEverywhereAndNotReplayed) {
@@ -92,12 +92,13 @@ TEST_F(RoomTrafficTest, ALeaversObjectsAreDestroyedEverywhereAndNotReplayed) {
   for (RoomConnection* peer : {b, c}) {
     ASSERT_TRUE(harness.runUntil([&] { return harness.received<PlayerLeft>(*peer); }));
     EXPECT_EQ(testing::describeAll(harness.events(*peer)),
-              (std::vector<std::string>{"destroy " + std::to_string(first), "destroy " + std::to_string(second),
-                                        "player-left 1", "master 2"}));
+              (std::vector<std::string>{"destroy " + std::to_string(first),
+                                        "destroy " + std::to_string(second), "player-left 1", "master 2"}));
     EXPECT_EQ(peer->ownerOf(first), 0u);
   }
   // The late joiner sees b's object only, and not the call a buffered on it.
-  EXPECT_EQ(lateJoinerSees(2), (std::vector<std::string>{"joined traffic", "instantiate " + std::to_string(kept)}));
+  EXPECT_EQ(lateJoinerSees(2),
+            (std::vector<std::string>{"joined traffic", "instantiate " + std::to_string(kept)}));
 }
 
 TEST_F(RoomTrafficTest, DestroyDropsTheCachedInstantiateAndItsBufferedCalls) {

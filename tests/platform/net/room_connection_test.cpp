@@ -42,7 +42,8 @@ TEST_F(RoomConnectionTest, DisconnectReportsAndConnectAgainWorks) {
   auto gone = harness.eventsOf<Disconnected>(a);
   ASSERT_EQ(gone.size(), 1u);
   EXPECT_EQ(gone[0].reason, DisconnectReason::None);
-  ConnectSettings settings{"127.0.0.1", harness.server().port(), RoomHarness::kAppId, RoomHarness::kGameVersion};
+  ConnectSettings settings{"127.0.0.1", harness.server().port(), RoomHarness::kAppId,
+                           RoomHarness::kGameVersion};
   ASSERT_TRUE(a.connect(settings).ok());
   ASSERT_TRUE(harness.runUntil([&] { return a.state() == ConnectionState::JoinedLobby; }));
 }
@@ -59,7 +60,8 @@ TEST_F(RoomConnectionTest, NothingIsSentOrRunWhileNotInARoom) {
   ASSERT_TRUE(a.registerSceneView(5).ok());
   auto call = a.call(5, "KickFromCarRPC", CallTarget::All, {});
   ASSERT_FALSE(call.ok());
-  EXPECT_NE(call.error().find("not in a room (JoinedLobby), so it reaches no peer"), std::string::npos) << call.error();
+  EXPECT_NE(call.error().find("not in a room (JoinedLobby), so it reaches no peer"), std::string::npos)
+      << call.error();
   EXPECT_FALSE(a.instantiate("VantroVehicles/Car", {}, {}).ok());
   EXPECT_FALSE(a.writeState(5, {1.0f}).ok());
 }
@@ -147,7 +149,8 @@ TEST_F(InRoomTest, PausedDispatchHoldsTrafficInOrderUntilResumed) {
   ASSERT_TRUE(ids.ok());
   ASSERT_TRUE(harness.runUntil([&] { return harness.received<ObjectInstantiated>(*b); }));
   b->setDispatchPaused(true);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(a->call(ids.value()[0], "beginRace", CallTarget::Others, {int32_t{i}}).ok());
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(a->call(ids.value()[0], "beginRace", CallTarget::Others, {int32_t{i}}).ok());
   harness.settle(50);
   EXPECT_TRUE(harness.eventsOf<CallReceived>(*b).empty());
   b->setDispatchPaused(false);

@@ -15,7 +15,8 @@ server::ServerSettings RoomHarness::testSettings() {
 }
 
 RoomHarness::RoomHarness(server::ServerSettings settings) {
-  logger_ = std::make_shared<spdlog::logger>("room-service", std::make_shared<spdlog::sinks::ostream_sink_mt>(log_));
+  logger_ = std::make_shared<spdlog::logger>("room-service",
+                                             std::make_shared<spdlog::sinks::ostream_sink_mt>(log_));
   logger_->set_level(spdlog::level::info);
   server_ = std::make_unique<server::Server>(settings, logger_);
   auto started = server_->start();
@@ -111,22 +112,38 @@ std::string describe(const net::RoomEvent& event) {
   return std::visit(
       [](const auto& e) -> std::string {
         using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, ConnectedToMaster>) return "connected";
-        else if constexpr (std::is_same_v<E, LobbyJoined>) return "lobby";
-        else if constexpr (std::is_same_v<E, RandomJoinFailed>) return "random-failed";
-        else if constexpr (std::is_same_v<E, JoinFailed>) return "join-failed " + std::string(protocol::refusalCodeName(e.code));
-        else if constexpr (std::is_same_v<E, RoomJoined>) return "joined " + e.roomName;
-        else if constexpr (std::is_same_v<E, RoomLeft>) return "left";
-        else if constexpr (std::is_same_v<E, Disconnected>) return "disconnected " + std::string(protocol::disconnectReasonName(e.reason));
-        else if constexpr (std::is_same_v<E, PlayerEntered>) return "entered " + std::to_string(e.actor);
-        else if constexpr (std::is_same_v<E, PlayerLeft>) return "player-left " + std::to_string(e.actor);
-        else if constexpr (std::is_same_v<E, MasterSwitched>) return "master " + std::to_string(e.masterActor);
-        else if constexpr (std::is_same_v<E, PlayerRenamed>) return "renamed " + std::to_string(e.actor) + " " + e.name;
-        else if constexpr (std::is_same_v<E, ObjectInstantiated>) return "instantiate " + std::to_string(e.viewIds.front());
-        else if constexpr (std::is_same_v<E, ObjectDestroyed>) return "destroy " + std::to_string(e.viewId);
-        else if constexpr (std::is_same_v<E, CallReceived>) return "call " + e.operation + " " + std::to_string(e.viewId);
-        else if constexpr (std::is_same_v<E, StateReceived>) return "state " + std::to_string(e.viewId);
-        else if constexpr (std::is_same_v<E, Refused>) return "refused " + std::string(protocol::refusalCodeName(e.code));
+        if constexpr (std::is_same_v<E, ConnectedToMaster>)
+          return "connected";
+        else if constexpr (std::is_same_v<E, LobbyJoined>)
+          return "lobby";
+        else if constexpr (std::is_same_v<E, RandomJoinFailed>)
+          return "random-failed";
+        else if constexpr (std::is_same_v<E, JoinFailed>)
+          return "join-failed " + std::string(protocol::refusalCodeName(e.code));
+        else if constexpr (std::is_same_v<E, RoomJoined>)
+          return "joined " + e.roomName;
+        else if constexpr (std::is_same_v<E, RoomLeft>)
+          return "left";
+        else if constexpr (std::is_same_v<E, Disconnected>)
+          return "disconnected " + std::string(protocol::disconnectReasonName(e.reason));
+        else if constexpr (std::is_same_v<E, PlayerEntered>)
+          return "entered " + std::to_string(e.actor);
+        else if constexpr (std::is_same_v<E, PlayerLeft>)
+          return "player-left " + std::to_string(e.actor);
+        else if constexpr (std::is_same_v<E, MasterSwitched>)
+          return "master " + std::to_string(e.masterActor);
+        else if constexpr (std::is_same_v<E, PlayerRenamed>)
+          return "renamed " + std::to_string(e.actor) + " " + e.name;
+        else if constexpr (std::is_same_v<E, ObjectInstantiated>)
+          return "instantiate " + std::to_string(e.viewIds.front());
+        else if constexpr (std::is_same_v<E, ObjectDestroyed>)
+          return "destroy " + std::to_string(e.viewId);
+        else if constexpr (std::is_same_v<E, CallReceived>)
+          return "call " + e.operation + " " + std::to_string(e.viewId);
+        else if constexpr (std::is_same_v<E, StateReceived>)
+          return "state " + std::to_string(e.viewId);
+        else if constexpr (std::is_same_v<E, Refused>)
+          return "refused " + std::string(protocol::refusalCodeName(e.code));
       },
       event);
 }

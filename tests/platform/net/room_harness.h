@@ -57,7 +57,8 @@ class RoomHarness {
   }
 
   // Creates a room with the first client and joins the rest by name, waiting for all of it.
-  void fillRoom(const std::string& room, const std::vector<net::RoomConnection*>& clients, uint8_t maxPlayers = 8);
+  void fillRoom(const std::string& room, const std::vector<net::RoomConnection*>& clients,
+                uint8_t maxPlayers = 8);
 
   std::string serverLog() const { return log_.str(); }
 

@@ -64,7 +64,10 @@ TEST(RoomServiceSettings, PathFollowsXdgConfigHome) {
   std::string saved = old ? old : "";
   setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
   EXPECT_EQ(roomServiceSettingsPath(), std::filesystem::path("/tmp/cfg/quelmo/room-service.json"));
-  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (old)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(RoomServiceSettings, ServerOverrideTakesHostAndPort) {
