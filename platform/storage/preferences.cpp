@@ -28,8 +28,13 @@ std::string writeFileAtomically(const std::filesystem::path& file, const std::st
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    std::string why = std::strerror(errno);
+  bool synced = ::fsync(fd) == 0;
+  std::string why = synced ? "" : std::strerror(errno);
+  if (::close(fd) != 0 && synced) {
+    synced = false;
+    why = std::strerror(errno);
+  }
+  if (!synced) {
     ::unlink(temp.c_str());
     return "cannot flush " + temp.string() + ": " + why;
   }
