@@ -6,6 +6,8 @@
 #include "app/registry.h"
 #include "platform/audio/audio_system.h"
 #include "platform/input/input.h"
+#include "platform/nav/nav_mesh_system.h"
+#include "platform/physics/physics_system.h"
 #include "platform/scene/content_scenes.h"
 #include "platform/storage/storage_system.h"
 
@@ -42,6 +44,8 @@ std::unique_ptr<Engine> makeGameEngine(const Options& o, bool logToStdout) {
   auto engine = std::make_unique<Engine>(config);
   installContent(*engine);
   audio::installAudio(*engine);
+  physics::installPhysics(*engine);
+  nav::installNavigation(*engine);
   Input& input = inputOf(*engine);
   std::vector<std::string> problems;
   auto axes = std::filesystem::path(config.contentDir) / "input.json";
