@@ -1,0 +1,35 @@
+#include "missions/KXMoveCanvas.h"
+
+#include <stdexcept>
+
+#include "platform/ui/camera_ref.h"
+
+namespace TarnHeliproject {
+namespace {
+
+quelmo::SceneObject& mainCameraObject(quelmo::Engine& engine) {
+  quelmo::Component* camera = quelmo::ui::mainCamera(engine);
+  if (!camera) throw quelmo::EmptyReference("the scene has no main camera");
+  return camera->object();
+}
+
+}  // namespace
+
+void KXMoveCanvas::reflect(quelmo::TypeBuilder<KXMoveCanvas>& t) {
+  t.field("rectToDrag", &KXMoveCanvas::rectToDrag);
+}
+
+void KXMoveCanvas::onDrag(const quelmo::PointerEvent& e) {
+  mainCameraObject(engine()).sendMessage("gotDrag", quelmo::Value(false), quelmo::Receiver::NotRequired);
+  if (!e.fromPointer) return;
+  quelmo::Transform& t = rectToDrag->transform();
+  const quelmo::Vec3 p = t.position();
+  t.setPosition(quelmo::Vec3(p.x + e.delta.x, p.y + e.delta.y, p.z));
+}
+
+void KXMoveCanvas::onEndDrag(const quelmo::PointerEvent&) {
+  log().info("Got end drag");
+  mainCameraObject(engine()).sendMessage("gotDrag", quelmo::Value(true), quelmo::Receiver::NotRequired);
+}
+
+}  // namespace TarnHeliproject
