@@ -1,0 +1,30 @@
+#include "helicopter/KXHeliDamageControl.h"
+
+#include "helicopter/flight_model.h"
+
+namespace TarnHeliproject {
+
+using namespace quelmo;
+
+void KXHeliDamageControl::reflect(TypeBuilder<KXHeliDamageControl>& t) {
+  t.field("collisionFactor", &KXHeliDamageControl::collisionFactor);
+  t.field("selfExplosion", &KXHeliDamageControl::selfExplosion);
+  t.field("explSound", &KXHeliDamageControl::explSound);
+  t.field("desroying", &KXHeliDamageControl::desroying);
+}
+
+void KXHeliDamageControl::onContact(const ContactInfo& contact) {
+  Component* other = contact.otherCollider.get();
+  if ((other && other->object().compareTag("missile")) || desroying) return;
+  const float impact = glm::length(contact.relativeVelocity);
+  log().info("collision : " + flight::floatText(impact));
+  if (!(impact > collisionFactor)) return;
+  desroying = true;
+  object().sendMessage("changeCameraBeforeDIE", Value(), Receiver::NotRequired);
+  ContactPoint first = contact.points.empty() ? ContactPoint{} : contact.points.front();
+  if (explSound) engine().instantiate(*explSound, transform().position(), kQuatIdentity);
+  if (selfExplosion) engine().instantiate(*selfExplosion, first.point + 2.0f * first.normal, kQuatIdentity);
+  destroy(object(), kWreckSeconds);
+}
+
+}  // namespace TarnHeliproject

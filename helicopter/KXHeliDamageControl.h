@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/core/engine.h"
+
+namespace TarnHeliproject {
+
+// Destroys the helicopter on a hard contact: the first contact faster than `collisionFactor` (relative
+// speed, units per second) hands the camera over ("changeCameraBeforeDIE"), creates the explosion
+// sound at the helicopter and the explosion at the contact, and removes the helicopter 4.5 s later
+// (locally). Every contact it does not ignore is logged as "collision : <speed>". Contacts with
+// colliders tagged "missile" are ignored, and so is everything once destruction has begun.
+class KXHeliDamageControl : public quelmo::Behaviour {
+ public:
+  static constexpr const char* kTypeName = "KXHeliDamageControl";
+  static void reflect(quelmo::TypeBuilder<KXHeliDamageControl>& t);
+
+  float collisionFactor = 1;
+  std::shared_ptr<const quelmo::Template> selfExplosion;
+  std::shared_ptr<const quelmo::Template> explSound;
+  bool desroying = false;
+
+  static constexpr float kWreckSeconds = 4.5f;
+
+  void onStart() override { desroying = false; }
+  void onContact(const quelmo::ContactInfo& contact) override;
+};
+
+}  // namespace TarnHeliproject

@@ -1,0 +1,25 @@
+#include "helicopter/helicopter.h"
+
+#include "helicopter/Costyl.h"
+#include "helicopter/KXAutodestroy.h"
+#include "helicopter/KXGetScreenShoot.h"
+#include "helicopter/KXHeliDamageControl.h"
+#include "helicopter/KXHelicopterScript.h"
+#include "helicopter/KXPlatformCheck.h"
+#include "helicopter/KXRotate.h"
+#include "helicopter/KXTrigerCheckOnFly.h"
+
+namespace quelmo::helicopter {
+
+void registerTypes(TypeRegistry& registry) {
+  registry.add<TarnHeliproject::KXHelicopterScript>();
+  registry.add<TarnHeliproject::KXHeliDamageControl>();
+  registry.add<TarnHeliproject::KXTrigerCheckOnFly>();
+  registry.add<TarnHeliproject::KXPlatformCheck>();
+  registry.add<TarnHeliproject::Costyl>();
+  registry.add<TarnHeliproject::KXRotate>();
+  registry.add<TarnHeliproject::KXAutodestroy>();
+  registry.add<TarnHeliproject::KXGetScreenShoot>();
+}
+
+}  // namespace quelmo::helicopter
