@@ -10,6 +10,7 @@
 #include "platform/physics/physics_system.h"
 #include "platform/scene/content_scenes.h"
 #include "platform/storage/storage_system.h"
+#include "platform/ui/gui_system.h"
 
 namespace quelmo::app {
 
@@ -44,6 +45,7 @@ std::unique_ptr<Engine> makeGameEngine(const Options& o, bool logToStdout) {
   auto engine = std::make_unique<Engine>(config);
   installContent(*engine);
   audio::installAudio(*engine);
+  ui::installGui(*engine);
   physics::installPhysics(*engine);
   nav::installNavigation(*engine);
   Input& input = inputOf(*engine);

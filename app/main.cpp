@@ -17,6 +17,7 @@
 #include "platform/scene/content_scenes.h"
 #include "platform/audio/clip_definition.h"
 #include "platform/scene/json_file.h"
+#include "platform/ui/gui_system.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ int runHeadless(const Options& o) {
     engine->addSystemFirst(std::make_unique<ScriptPlayer>(*engine, std::move(*actions)));
   }
   if (!o.watches.empty()) engine->addSystem(std::make_unique<WatchPrinter>(*engine, o.watches, o.watchEvery));
+  for (double t : o.dumpGui) ui::GuiSystem::of(*engine).dumpAt(t);
   if (!startScene(*engine, o)) return 1;
 
   long frames = o.frames ? *o.frames : static_cast<long>(std::llround((o.seconds ? *o.seconds : 10.0) / o.dt));

@@ -35,6 +35,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                  "\"watch t=<time> OBJECT:COMPONENT:FIELD=<value>\"");
   cli.add_option("--watch-every", o.watchEvery, "Seconds between watch lines (default 1)")
       ->check(CLI::PositiveNumber);
+  cli.add_option("--dump-gui", o.dumpGui,
+                 "SECONDS (repeatable): print that frame's interface, one line per immediate-mode call and\n"
+                 "visible widget, as \"gui t=<time> <kind> <x>,<y>,<w>,<h> \"<text>\"\" (pixels, top-left origin)")
+      ->check(CLI::NonNegativeNumber);
   cli.add_flag("--touch", o.touch, "Use the touch variant of content and show the touch controls");
   cli.add_option("--server", o.server, "Room service HOST:PORT for this run (overrides the stored setting)");
   try {

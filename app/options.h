@@ -23,6 +23,7 @@ struct Options {
   int width = 1280, height = 720;
   std::vector<Watch> watches;
   double watchEvery = 1.0;
+  std::vector<double> dumpGui;  // game times at which to print the interface
   std::string server;
 };
 

@@ -1,10 +1,12 @@
 #include "app/registry.h"
 
 #include "common/common.h"
+#include "lobby/lobby.h"
 #include "missions/missions.h"
 #include "platform/audio/audio_types_registration.h"
 #include "platform/nav/nav_mesh_system.h"
 #include "platform/physics/physics_system.h"
+#include "platform/ui/ui_types.h"
 
 namespace quelmo::app {
 
@@ -14,6 +16,8 @@ std::shared_ptr<TypeRegistry> makeRegistry() {
   physics::registerTypes(*registry);
   nav::registerTypes(*registry);
   common::registerTypes(*registry);
+  ui::registerTypes(*registry);
+  lobby::registerTypes(*registry);
   missions::registerTypes(*registry);
   return registry;
 }
