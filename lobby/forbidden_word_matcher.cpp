@@ -3,6 +3,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <climits>
 #include <deque>
@@ -73,6 +74,70 @@ std::vector<std::string> groupNames(const pcre2_code* code) {
   return names;
 }
 
+// The ASCII bytes a match of `code` can start with, from PCRE2's own start analysis; empty when a match
+// may start with a non-ASCII byte, may be empty, or when PCRE2 could not tell.
+std::bitset<128> firstBytes(const pcre2_code* code) {
+  std::bitset<128> out;
+  uint32_t type = 0;
+  pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &type);
+  if (type == 1) {
+    uint32_t unit = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODEUNIT, &unit);
+    if (unit < 128) out.set(unit);
+    return out;
+  }
+  const uint8_t* bitmap = nullptr;
+  if (type != 0 || pcre2_pattern_info(code, PCRE2_INFO_FIRSTBITMAP, &bitmap) != 0 || bitmap == nullptr)
+    return out;
+  for (int byte = 128; byte < 256; ++byte) {
+    if (bitmap[byte / 8] & (1u << (byte % 8))) return out;
+  }
+  for (int byte = 0; byte < 128; ++byte) {
+    if (bitmap[byte / 8] & (1u << (byte % 8))) out.set(static_cast<std::size_t>(byte));
+  }
+  return out;
+}
+
+// The bytes a match of `code` can start with, by PCRE2's start-of-match analysis; all when it has none.
+std::bitset<256> startBytes(const pcre2_code* code) {
+  std::bitset<256> out;
+  uint32_t type = 0;
+  pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &type);
+  const uint8_t* bitmap = nullptr;
+  if (type == 1) {
+    uint32_t unit = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODEUNIT, &unit);
+    out.set(unit & 0xFF);
+  } else if (type == 0 && pcre2_pattern_info(code, PCRE2_INFO_FIRSTBITMAP, &bitmap) == 0 &&
+             bitmap != nullptr) {
+    for (std::size_t byte = 0; byte < 256; ++byte) out[byte] = (bitmap[byte / 8] >> (byte % 8)) & 1;
+  } else {
+    out.set();
+  }
+  return out;
+}
+
+// One alternative of a chunk: the entry, marked with its line so a match tells which entry made it, and
+// in a group copy preceded by a look-ahead for the byte that group stands for.
+void appendAlternative(std::string& text, const std::string& entry, int line, int onlyAt) {
+  if (onlyAt >= 0) {
+    static const char kHex[] = "0123456789abcdef";
+    text += "(?=\\x{";
+    text += kHex[onlyAt / 16];
+    text += kHex[onlyAt % 16];
+    text += "})";
+  }
+  // The mark must follow the whole entry, so an entry with its own top-level "|" is put in a group; the
+  // others are not, which keeps PCRE2's start-of-match analysis cheaper and the chunk faster.
+  const bool group = hasTopLevelAlternation(entry);
+  if (group) text += "(?:";
+  text += entry;
+  if (group) text += ')';
+  text += "(*:";
+  text += std::to_string(line);
+  text += ')';
+}
+
 // A match: where it starts and ends, and the line of the entry that made it (lower lines win ties).
 struct Found {
   std::size_t start = kNone;
@@ -91,6 +156,7 @@ void takeBetter(Found& best, const Found& f) {
 struct Cached {
   std::size_t from = kNone;
   Found found;
+  bool failed = false;  // the engine failed in this source; it is not searched again
   bool validFor(std::size_t pos) const {
     return from != kNone && from <= pos && (!found.found() || found.start >= pos);
   }
@@ -102,20 +168,25 @@ struct ForbiddenWordMatcher::Impl {
   struct PendingEntry {
     int line;
     const WordEntry* entry;
-    std::size_t size;  // estimated compiled size as an alternative
+    std::size_t size;             // estimated compiled size as an alternative
+    std::bitset<128> firstBytes;  // the ASCII bytes its matches can start with; none when unknown
+    int onlyAt = -1;              // in a group: this copy matches only where this byte starts the match
   };
 
   std::unique_ptr<pcre2_compile_context, void (*)(pcre2_compile_context*)> compileContext{
       pcre2_compile_context_create(nullptr), pcre2_compile_context_free};
   std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context*)> matchContext{
       pcre2_match_context_create(nullptr), pcre2_match_context_free};
-  Code boundary;
+  Code wordRun;  // "\\w+": its ends are the word boundaries
   std::vector<Code> chunks;
+  std::vector<std::bitset<256>> chunkStarts;  // the bytes a match of each chunk can start with
   std::size_t patternEntries = 0;
 
   std::deque<std::string> plainTexts;  // owns the table's keys; a deque never moves its elements
   std::unordered_map<std::string_view, int> plainLines;
   std::size_t longestPlain = 0;
+  std::bitset<256> plainFirstBytes;  // quick rejections before hashing a span
+  std::uint64_t plainLengths = 0;    // bit n: some entry is n bytes long (63: 63 or more)
 
   const FilterProblemSink* report = nullptr;
   std::vector<FilterProblem>* problems = nullptr;
@@ -142,10 +213,10 @@ void ForbiddenWordMatcher::Impl::build(const std::vector<WordEntry>& entries,
                                        const MatcherSettings& settings) {
   pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_LF);
   pcre2_set_match_limit(matchContext.get(), kMatchLimit);
-  boundary = compile("\\b", compileContext.get()).code;
-  pcre2_jit_compile(boundary.get(), PCRE2_JIT_COMPLETE);
+  wordRun = compile("\\w+", compileContext.get()).code;
+  pcre2_jit_compile(wordRun.get(), PCRE2_JIT_COMPLETE);
 
-  const Code emptyAlternative = compile("\\b(?:(?:)(*:0))\\b", compileContext.get()).code;
+  const Code emptyAlternative = compile("\\b(?:(*:0))\\b", compileContext.get()).code;
   const std::size_t baseSize = compiledSize(emptyAlternative.get());
   std::unordered_map<std::string, int> namesInUse;
   std::vector<PendingEntry> pending;
@@ -157,6 +228,8 @@ void ForbiddenWordMatcher::Impl::build(const std::vector<WordEntry>& entries,
       if (!plainLines.contains(e.lowered)) {
         plainLines.emplace(plainTexts.emplace_back(e.lowered), e.line);
         longestPlain = std::max(longestPlain, e.lowered.size());
+        plainFirstBytes.set(static_cast<unsigned char>(e.lowered[0]));
+        plainLengths |= std::uint64_t{1} << std::min<std::size_t>(e.lowered.size(), 63);
       }
       continue;
     }
@@ -167,8 +240,10 @@ void ForbiddenWordMatcher::Impl::build(const std::vector<WordEntry>& entries,
       problem(e, errorText(alone.error) + " at offset " + std::to_string(alone.offset));
       continue;
     }
-    const Compiled wrapped =
-        compile("\\b(?:(?:" + e.lowered + ")(*:" + std::to_string(e.line) + "))\\b", compileContext.get());
+    std::string inList = "\\b(?:";
+    appendAlternative(inList, e.lowered, e.line, -1);
+    inList += ")\\b";
+    const Compiled wrapped = compile(inList, compileContext.get());
     if (!wrapped.code) {
       problem(e, errorText(wrapped.error) + " when placed in the list's pattern");
       continue;
@@ -188,23 +263,67 @@ void ForbiddenWordMatcher::Impl::build(const std::vector<WordEntry>& entries,
     }
     for (const std::string& n : names) namesInUse.emplace(n, e.line);
     const std::size_t size = compiledSize(wrapped.code.get());
-    pending.push_back({e.line, &e, size > baseSize ? size - baseSize : 1});
+    pending.push_back({e.line, &e, size > baseSize ? size - baseSize : 1, firstBytes(alone.code.get())});
   }
   patternEntries = pending.size();
   addChunks(std::move(pending), settings.chunkBudget);
 }
 
+// A chunk tries its alternatives one after another at every place its first bytes allow, so a long
+// list is grouped by the byte its entries' matches start with: each chunk then runs only where its byte
+// occurs, and tries only the entries that can start there. An entry that can start with a few bytes
+// ("(?:zel|kal)") is copied into each of their groups behind a look-ahead for that byte, so the copies
+// together match what it matches. Small groups share one chunk, where one search costs less than many.
+// Each group keeps list order; the marks rank matches across groups.
 void ForbiddenWordMatcher::Impl::addChunks(std::vector<PendingEntry> pending, std::size_t budget) {
-  std::size_t first = 0;
-  while (first < pending.size()) {
-    std::size_t last = first;
-    std::size_t size = 0;
-    do {
-      size += pending[last].size;
-      ++last;
-    } while (last < pending.size() && size + pending[last].size <= budget);
-    addChunk(pending, first, last);
-    first = last;
+  constexpr std::size_t kGroupFrom = 128;  // entries in all before grouping pays
+  constexpr std::size_t kSmallestGroup = 24;
+  constexpr std::size_t kMostCopies = 8;
+  // PCRE2 stops its start-of-match analysis (first byte, shortest match) in patterns of a thousand or so
+  // items; without it a chunk runs its whole alternation at every word start.
+  constexpr std::size_t kMostAlternatives = 500;
+  std::vector<std::vector<PendingEntry>> groups;
+  if (pending.size() < kGroupFrom) {
+    groups.push_back(std::move(pending));
+  } else {
+    std::vector<std::vector<PendingEntry>> byByte(128);
+    std::vector<PendingEntry> mixed;
+    for (const PendingEntry& p : pending) {
+      const std::size_t bytes = p.firstBytes.count();
+      if (bytes == 0 || bytes > kMostCopies) {
+        mixed.push_back(p);
+        continue;
+      }
+      for (std::size_t b = 0; b < 128; ++b) {
+        if (!p.firstBytes.test(b)) continue;
+        PendingEntry copy = p;
+        copy.onlyAt = bytes > 1 ? static_cast<int>(b) : -1;
+        byByte[b].push_back(copy);
+      }
+    }
+    for (std::vector<PendingEntry>& g : byByte) {
+      if (g.size() >= kSmallestGroup) {
+        groups.push_back(std::move(g));
+      } else {
+        mixed.insert(mixed.end(), g.begin(), g.end());
+      }
+    }
+    std::stable_sort(mixed.begin(), mixed.end(),
+                     [](const PendingEntry& a, const PendingEntry& b) { return a.line < b.line; });
+    groups.push_back(std::move(mixed));
+  }
+  for (const std::vector<PendingEntry>& group : groups) {
+    std::size_t first = 0;
+    while (first < group.size()) {
+      std::size_t last = first;
+      std::size_t size = 0;
+      do {
+        size += group[last].size;
+        ++last;
+      } while (last < group.size() && last - first < kMostAlternatives && size + group[last].size <= budget);
+      addChunk(group, first, last);
+      first = last;
+    }
   }
 }
 
@@ -218,16 +337,13 @@ void ForbiddenWordMatcher::Impl::addChunk(const std::vector<PendingEntry>& pendi
   for (std::size_t i = first; i < last; ++i) {
     if (i > first) text += '|';
     starts.push_back(text.size());
-    text += "(?:";
-    text += pending[i].entry->lowered;
-    text += ")(*:";
-    text += std::to_string(pending[i].line);
-    text += ')';
+    appendAlternative(text, pending[i].entry->lowered, pending[i].line, pending[i].onlyAt);
   }
   text += ")\\b";
   Compiled c = compile(text, compileContext.get());
   if (c.code) {
     pcre2_jit_compile(c.code.get(), PCRE2_JIT_COMPLETE);  // without JIT the interpreter still matches
+    chunkStarts.push_back(startBytes(c.code.get()));
     chunks.push_back(std::move(c.code));
     return;
   }
@@ -246,20 +362,35 @@ void ForbiddenWordMatcher::Impl::addChunk(const std::vector<PendingEntry>& pendi
   addChunk(pending, culprit + 1, last);
 }
 
-// Offsets of `s` where "\b" holds, as PCRE2 sees them (Unicode word characters).
+bool isAsciiWordByte(unsigned char b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
+}
+
+// Offsets of `s` where "\b" holds, as the chunks see them. ASCII text is classified here (Unicode word
+// characters are the same as ASCII's there); other text asks PCRE2 for its runs of word characters.
 std::vector<std::size_t> ForbiddenWordMatcher::Impl::wordBoundaries(std::string_view s,
                                                                     pcre2_match_data* md) const {
   std::vector<std::size_t> out;
+  const bool ascii =
+      std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    bool previous = false;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+      const bool word = i < s.size() && isAsciiWordByte(static_cast<unsigned char>(s[i]));
+      if (word != previous) out.push_back(i);
+      previous = word;
+    }
+    return out;
+  }
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
   std::size_t start = 0;
-  while (start <= s.size()) {
-    const int rc = pcre2_match(boundary.get(), reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), start, 0, md,
+  while (start < s.size()) {
+    const int rc = pcre2_match(wordRun.get(), reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), start, 0, md,
                                matchContext.get());
     if (rc < 0) break;
     out.push_back(ov[0]);
-    if (ov[0] >= s.size()) break;
-    start = ov[0] + 1;
-    while (start < s.size() && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) ++start;
+    out.push_back(ov[1]);
+    start = ov[1];
   }
   return out;
 }
@@ -269,8 +400,11 @@ Found ForbiddenWordMatcher::Impl::plainAt(std::string_view s, const std::vector<
                                           std::size_t index) const {
   Found best;
   const std::size_t q = boundaries[index];
+  if (q >= s.size() || !plainFirstBytes.test(static_cast<unsigned char>(s[q]))) return best;
   for (std::size_t k = index + 1; k < boundaries.size() && boundaries[k] - q <= longestPlain; ++k) {
-    auto it = plainLines.find(s.substr(q, boundaries[k] - q));
+    const std::size_t length = boundaries[k] - q;
+    if (!(plainLengths >> std::min<std::size_t>(length, 63) & 1)) continue;
+    auto it = plainLines.find(s.substr(q, length));
     if (it != plainLines.end() && it->second < best.line) best = {q, boundaries[k], it->second};
   }
   return best;
@@ -333,25 +467,32 @@ std::string ForbiddenWordMatcher::mask(std::string_view s,
                                        const std::function<void(const std::string&)>& onError) const {
   const Impl& m = *impl_;
   const MatchData md(pcre2_match_data_create(1, nullptr));
-  const std::vector<std::size_t> boundaries =
-      m.plainLines.empty() ? std::vector<std::size_t>{} : m.wordBoundaries(s, md.get());
+  const std::vector<std::size_t> boundaries = m.wordBoundaries(s, md.get());
+  const bool plain = !m.plainLines.empty();
+  // Every match starts at a word boundary, so a chunk none of whose first bytes stands at one is done
+  // before it is searched: with the list grouped by first byte, most chunks are.
+  std::bitset<256> atBoundaries;
+  for (std::size_t q : boundaries) {
+    if (q < s.size()) atBoundaries.set(static_cast<unsigned char>(s[q]));
+  }
   std::vector<Cached> caches(m.chunks.size());
-  std::vector<bool> failed(m.chunks.size(), false);
+  for (std::size_t k = 0; k < m.chunks.size(); ++k) {
+    if ((m.chunkStarts[k] & atBoundaries).none()) caches[k].from = 0;  // searched from 0: nothing found
+  }
   Cached plainCache;
 
   // The alternation's next match searching from `pos`: the leftmost start, then the lowest line.
   const auto leftmost = [&](std::size_t pos) {
     Found best;
-    if (!boundaries.empty()) {
+    if (plain) {
       if (!plainCache.validFor(pos)) plainCache = {pos, m.plainFrom(s, boundaries, pos)};
       takeBetter(best, plainCache.found);
     }
     for (std::size_t k = 0; k < m.chunks.size(); ++k) {
-      if (failed[k]) continue;
+      if (caches[k].failed) continue;
       if (!caches[k].validFor(pos)) {
         bool error = false;
-        caches[k] = {pos, m.search(m.chunks[k].get(), s, pos, 0, md.get(), onError, error)};
-        failed[k] = error;
+        caches[k] = {pos, m.search(m.chunks[k].get(), s, pos, 0, md.get(), onError, error), error};
       }
       takeBetter(best, caches[k].found);
     }
@@ -361,14 +502,12 @@ std::string ForbiddenWordMatcher::mask(std::string_view s,
   const auto nonEmptyAt = [&](std::size_t pos) {
     Found best;
     auto b = std::lower_bound(boundaries.begin(), boundaries.end(), pos);
-    if (b != boundaries.end() && *b == pos)
+    if (plain && b != boundaries.end() && *b == pos)
       takeBetter(best, m.plainAt(s, boundaries, static_cast<std::size_t>(b - boundaries.begin())));
     for (std::size_t k = 0; k < m.chunks.size(); ++k) {
-      if (failed[k]) continue;
-      bool error = false;
+      if (caches[k].failed) continue;
       takeBetter(best, m.search(m.chunks[k].get(), s, pos, PCRE2_ANCHORED | PCRE2_NOTEMPTY_ATSTART, md.get(),
-                                onError, error));
-      failed[k] = error;
+                                onError, caches[k].failed));
     }
     return best;
   };

@@ -84,6 +84,28 @@ std::optional<std::string> positionDependentConstruct(std::string_view e) {
   return std::nullopt;
 }
 
+bool hasTopLevelAlternation(std::string_view e) {
+  int depth = 0;
+  std::size_t i = 0;
+  while (i < e.size()) {
+    const char c = e[i];
+    if (c == '\\') {
+      i += (i + 1 < e.size() && e[i + 1] == 'c') ? 3 : 2;
+    } else if (c == '[') {
+      i = skipClass(e, i);
+    } else if (c == '(' && e.substr(i, 3) == "(?#") {
+      const std::size_t close = e.find(')', i);
+      i = close == std::string_view::npos ? e.size() : close + 1;
+    } else {
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      if (c == '|' && depth == 0) return true;
+      ++i;
+    }
+  }
+  return false;
+}
+
 bool isPlainText(std::string_view entry) {
   for (char c : entry) {
     switch (c) {

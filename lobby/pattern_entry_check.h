@@ -16,6 +16,10 @@ namespace quelmo::lobby {
 // Escapes, character classes and comments are skipped, so "[\1]" or "\\1" are not taken for references.
 std::optional<std::string> positionDependentConstruct(std::string_view entry);
 
+// True when `entry` (known to compile) has a "|" outside any group, so that it must be put in a group
+// before anything is appended to it.
+bool hasTopLevelAlternation(std::string_view entry);
+
 // True for an entry without any pattern syntax: it matches its own text only.
 bool isPlainText(std::string_view entry);
 
