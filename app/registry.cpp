@@ -1,6 +1,7 @@
 #include "app/registry.h"
 
 #include "common/common.h"
+#include "helicopter/helicopter.h"
 #include "lobby/lobby.h"
 #include "missions/missions.h"
 #include "platform/audio/audio_types_registration.h"
@@ -18,6 +19,7 @@ std::shared_ptr<TypeRegistry> makeRegistry() {
   common::registerTypes(*registry);
   ui::registerTypes(*registry);
   lobby::registerTypes(*registry);
+  helicopter::registerTypes(*registry);
   missions::registerTypes(*registry);
   return registry;
 }
