@@ -48,7 +48,7 @@ class ForbiddenWordMatcher {
 
   // `lowered` with every match replaced by one asterisk per character of the match. An engine error while
   // matching (an entry that backtracks past the match limit) is passed to `onError` (may be empty) and ends
-  // the search of the chunk it happened in. Safe to call from one thread at a time.
+  // the search of the chunk it happened in. Keeps no state between calls: threads may share a matcher.
   std::string mask(std::string_view lowered, const std::function<void(const std::string&)>& onError) const;
 
   std::size_t chunkCount() const;       // compiled patterns

@@ -192,6 +192,17 @@ TEST_P(NicknameFilterTest, MaskWordsLeavesTextWithoutForbiddenWordsAsItIs) {
   EXPECT_EQ(filter.maskWords("Not BAD at all"), "not *** at all");
 }
 
+TEST(NicknameFilter, AnEntryThatBacktracksWithoutEndIsReportedWhileTheOthersStillMask) {
+  // Nested repeats that fail only at the end: the engine gives up at its match limit.
+  const NicknameFilter filter("(?:a+)+b\nbad", "", {}, {true, 48 * 1024});
+  std::vector<std::string> errors;
+  const std::string nick = std::string(40, 'a') + " bad";
+  EXPECT_EQ(filter.maskWords(nick, [&](const std::string& e) { errors.push_back(e); }),
+            std::string(40, 'a') + " ***");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("match limit"), std::string::npos) << errors[0];
+}
+
 TEST(NicknameFilter, NeedsARandomSource) {
   const NicknameFilter filter("", "<");
   EXPECT_THROW(filter.filter("a<", RandomRange{}), std::invalid_argument);
