@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <deque>
@@ -108,6 +109,9 @@ std::bitset<256> startBytes(const pcre2_code* code) {
     uint32_t unit = 0;
     pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODEUNIT, &unit);
     out.set(unit & 0xFF);
+    // PCRE2 does not say whether that unit is caseless ("(?i:b)ad"); the other case of a letter may
+    // start a match too.
+    if (unit < 128 && std::isalpha(static_cast<int>(unit))) out.set(unit ^ 0x20);
   } else if (type == 0 && pcre2_pattern_info(code, PCRE2_INFO_FIRSTBITMAP, &bitmap) == 0 &&
              bitmap != nullptr) {
     for (std::size_t byte = 0; byte < 256; ++byte) out[byte] = (bitmap[byte / 8] >> (byte % 8)) & 1;
