@@ -1,11 +1,13 @@
 #include "app/game.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "app/registry.h"
 #include "platform/audio/audio_system.h"
 #include "platform/input/input.h"
+#include "platform/render/render_system.h"
 #include "platform/nav/nav_mesh_system.h"
 #include "platform/physics/physics_system.h"
 #include "platform/scene/content_scenes.h"
@@ -29,21 +31,23 @@ std::string defaultContentDir() {
   return QUELMO_SOURCE_CONTENT;
 }
 
-std::unique_ptr<Engine> makeGameEngine(const Options& o, bool logToStdout) {
+std::unique_ptr<Engine> makeGameEngine(const Options& o, bool logToStdout, render::Window* window) {
   EngineConfig config;
   config.name = "quelmo";
   config.registry = makeRegistry();
   config.seed = o.seed;
   config.contentDir = o.content.empty() ? defaultContentDir() : o.content;
   config.frameStep = o.dt;
-  config.fixedStep = true;
+  config.fixedStep = window == nullptr;
   config.logToStdout = logToStdout;
   config.touch = o.touch;
-  config.headless = o.headless;
+  config.headless = window == nullptr;
   config.screenWidth = o.width;
   config.screenHeight = o.height;
   auto engine = std::make_unique<Engine>(config);
   installContent(*engine);
+  RenderSystem& rendering = render::installRender(*engine, window == nullptr, window);
+  for (const auto& s : o.screenshots) rendering.scheduleScreenshot(s.seconds, s.file);
   audio::installAudio(*engine);
   ui::installGui(*engine);
   physics::installPhysics(*engine);
@@ -55,6 +59,15 @@ std::unique_ptr<Engine> makeGameEngine(const Options& o, bool logToStdout) {
   for (const auto& p : problems) engine->log().error(p);
   preferencesOf(*engine);
   return engine;
+}
+
+int reportUntakenScreenshots(Engine& engine) {
+  RenderSystem* rendering = RenderSystem::of(engine);
+  if (!rendering) return 0;
+  for (const auto& s : rendering->scheduledScreenshots())
+    std::fprintf(stderr, "quelmo: --screenshot %g:%s not taken: the run ended at %g s\n", s.seconds, s.path.c_str(),
+                 engine.time());
+  return static_cast<int>(rendering->scheduledScreenshots().size());
 }
 
 }  // namespace quelmo::app

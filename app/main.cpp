@@ -13,6 +13,7 @@
 #include "app/registry.h"
 #include "app/script.h"
 #include "app/watch.h"
+#include "app/windowed.h"
 #include "platform/input/input.h"
 #include "platform/scene/content_scenes.h"
 #include "platform/audio/clip_definition.h"
@@ -68,8 +69,9 @@ bool startScene(Engine& engine, const Options& o) {
   return engine.loadSceneNow(scene);
 }
 
-int runHeadless(const Options& o) {
-  auto engine = makeGameEngine(o, true);
+// What headless and windowed runs share once the engine exists: the script, the watches and the first
+// scene. An exit code ends the run.
+std::optional<int> prepareRun(Engine& engine, const Options& o) {
   if (!o.script.empty()) {
     std::string error;
     auto json = readJsonFile(o.script, error);
@@ -80,11 +82,17 @@ int runHeadless(const Options& o) {
       return 2;
     }
     // Before the input system in the frame, so a key pressed at t is down in the frame at t.
-    engine->addSystemFirst(std::make_unique<ScriptPlayer>(*engine, std::move(*actions)));
+    engine.addSystemFirst(std::make_unique<ScriptPlayer>(engine, std::move(*actions)));
   }
-  if (!o.watches.empty()) engine->addSystem(std::make_unique<WatchPrinter>(*engine, o.watches, o.watchEvery));
-  for (double t : o.dumpGui) ui::GuiSystem::of(*engine).dumpAt(t);
-  if (!startScene(*engine, o)) return 1;
+  if (!o.watches.empty()) engine.addSystem(std::make_unique<WatchPrinter>(engine, o.watches, o.watchEvery));
+  for (double t : o.dumpGui) ui::GuiSystem::of(engine).dumpAt(t);
+  if (!startScene(engine, o)) return 1;
+  return std::nullopt;
+}
+
+int runHeadless(const Options& o) {
+  auto engine = makeGameEngine(o, true);
+  if (auto exit = prepareRun(*engine, o)) return *exit;
 
   long frames = o.frames ? *o.frames : static_cast<long>(std::llround((o.seconds ? *o.seconds : 10.0) / o.dt));
   auto start = std::chrono::steady_clock::now();
@@ -96,6 +104,7 @@ int runHeadless(const Options& o) {
     }
     engine->step();
   }
+  reportUntakenScreenshots(*engine);
   std::fflush(stdout);
   return 0;
 }
@@ -107,7 +116,9 @@ int main(int argc, char** argv) {
   if (auto exit = parseOptions(argc, argv, o)) return *exit;
   if (o.checkContent) return checkContentCommand(o);
   if (!o.headless) {
-    std::fprintf(stderr, "quelmo: this build has no window yet; running headless\n");
+    std::string why;
+    if (displayAvailable(&why)) return runWindowed(o, [&o](Engine& engine) { return prepareRun(engine, o); });
+    std::fprintf(stderr, "quelmo: no display (%s); running headless\n", why.c_str());
     o.headless = true;
   }
   return runHeadless(o);

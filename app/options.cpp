@@ -2,9 +2,27 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace quelmo::app {
+
+bool parseScreenshot(const std::string& text, ScreenshotRequest& out, std::string& error) {
+  auto colon = text.find(':');
+  std::string seconds = text.substr(0, colon);
+  std::string file = colon == std::string::npos ? "" : text.substr(colon + 1);
+  char* end = nullptr;
+  double t = seconds.empty() ? -1 : std::strtod(seconds.c_str(), &end);
+  bool png = file.size() > 4 &&
+             (file.compare(file.size() - 4, 4, ".png") == 0 || file.compare(file.size() - 4, 4, ".PNG") == 0);
+  if (!end || *end != 0 || !std::isfinite(t) || t < 0 || !png) {
+    error = "--screenshot: expected SECONDS:FILE.png such as 2.5:shots/start.png, got \"" + text + "\"";
+    return false;
+  }
+  out = {t, file};
+  return true;
+}
 
 std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   CLI::App cli{"Quelmo: a 3D online action sandbox.\n"
@@ -15,8 +33,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                "Check all content (scenes of the build list, templates) without running it; exits non-zero "
                "naming each problem");
   cli.add_option("--scene", o.scene, "Scene to start in, by name (default: build index 0)");
-  cli.add_option("--seconds", o.seconds, "Headless: game seconds to run (default 10)")->check(CLI::NonNegativeNumber);
-  cli.add_option("--frames", o.frames, "Headless: frames to run")->check(CLI::NonNegativeNumber);
+  cli.add_option("--seconds", o.seconds, "Game seconds to run (headless default 10; windowed: until closed)")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--frames", o.frames, "Frames to run (default: as --seconds)")
+      ->check(CLI::NonNegativeNumber);
   cli.add_option("--dt", o.dt, "Seconds per frame (default 1/60); a scene's frame-rate cap does not change it")
       ->check(CLI::Range(1e-4, 1.0));
   cli.add_flag("--fast", o.fast, "Headless: run unpaced (for runs that talk to no one)");
@@ -35,9 +55,15 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                  "\"watch t=<time> OBJECT:COMPONENT:FIELD=<value>\"");
   cli.add_option("--watch-every", o.watchEvery, "Seconds between watch lines (default 1)")
       ->check(CLI::PositiveNumber);
-  cli.add_option("--dump-gui", o.dumpGui,
-                 "SECONDS (repeatable): print that frame's interface, one line per immediate-mode call and\n"
-                 "visible widget, as \"gui t=<time> <kind> <x>,<y>,<w>,<h> \"<text>\"\" (pixels, top-left origin)")
+  std::vector<std::string> screenshots;
+  cli.add_option(
+      "--screenshot", screenshots,
+      "SECONDS:FILE.png (repeatable): save what the window shows at that game time (headless: the\n"
+      "cameras' clear colours in their viewports)");
+  cli.add_option(
+         "--dump-gui", o.dumpGui,
+         "SECONDS (repeatable): print that frame's interface, one line per immediate-mode call and\n"
+         "visible widget, as \"gui t=<time> <kind> <x>,<y>,<w>,<h> \"<text>\"\" (pixels, top-left origin)")
       ->check(CLI::NonNegativeNumber);
   cli.add_flag("--touch", o.touch, "Use the touch variant of content and show the touch controls");
   cli.add_option("--server", o.server, "Room service HOST:PORT for this run (overrides the stored setting)");
@@ -65,6 +91,15 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
       return 2;
     }
     o.watches.push_back(w);
+  }
+  for (const auto& s : screenshots) {
+    ScreenshotRequest r;
+    std::string error;
+    if (!parseScreenshot(s, r, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+    o.screenshots.push_back(r);
   }
   return std::nullopt;
 }

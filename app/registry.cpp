@@ -5,6 +5,8 @@
 #include "lobby/lobby.h"
 #include "missions/missions.h"
 #include "platform/audio/audio_types_registration.h"
+#include "platform/packages/packages.h"
+#include "platform/render/render_types_registration.h"
 #include "platform/nav/nav_mesh_system.h"
 #include "platform/physics/physics_system.h"
 #include "platform/ui/ui_types.h"
@@ -14,6 +16,8 @@ namespace quelmo::app {
 std::shared_ptr<TypeRegistry> makeRegistry() {
   auto registry = std::make_shared<TypeRegistry>();
   audio::registerTypes(*registry);
+  render::registerTypes(*registry);
+  packages::registerTypes(*registry);
   physics::registerTypes(*registry);
   nav::registerTypes(*registry);
   common::registerTypes(*registry);
