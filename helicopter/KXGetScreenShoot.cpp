@@ -1,6 +1,7 @@
 #include "helicopter/KXGetScreenShoot.h"
 
 #include "platform/input/input.h"
+#include "platform/render/render_system.h"
 
 namespace TarnHeliproject {
 
@@ -26,7 +27,11 @@ void KXGetScreenShoot::saveScreen(const std::string& file) {
     capture(file);
     return;
   }
-  log().error("KXGetScreenShoot: " + file + " not saved: this engine has no screen capture");
+  if (RenderSystem* render = RenderSystem::of(engine())) {
+    render->requestScreenshot(file);
+    return;
+  }
+  log().error("KXGetScreenShoot: " + file + " not saved: this engine has no renderer");
 }
 
 }  // namespace TarnHeliproject

@@ -21,8 +21,8 @@ class KXGetScreenShoot : public quelmo::Behaviour {
 
   int32_t progr = 0;
 
-  // Saves the screen into `file`; by default the renderer's capture at the end of the frame (which
-  // chooses the folder). Tests may replace it.
+  // Saves the screen into `file`; when empty, the render system's capture at the end of the frame
+  // (which logs the path it saved). Tests may replace it.
   std::function<void(const std::string& file)> capture;
 
   static std::string fileName(std::string_view sceneName, int32_t number);

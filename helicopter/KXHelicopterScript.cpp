@@ -1,5 +1,7 @@
 #include "helicopter/KXHelicopterScript.h"
 
+#include <stdexcept>
+
 #include "common/KXStaticVariable.h"
 #include "helicopter/KXRotate.h"
 #include "helicopter/heli_network.h"
@@ -47,6 +49,7 @@ void KXHelicopterScript::reflect(TypeBuilder<KXHelicopterScript>& t) {
   t.field("textMessageFuelAlert", &S::textMessageFuelAlert);
   t.field("fuel", &S::fuel);
   t.field("fuelConsume", &S::fuelConsume);
+  t.field("_lightRedGreen", &S::_lightRedGreen);
   t.field("_greenRedMAT", &S::_greenRedMAT);
   t.field("keepLastY", &S::keepLastY);
   t.field("stopEngine", &S::stopEngine);
@@ -157,14 +160,14 @@ void KXHelicopterScript::lookUpReferences(bool withFuelText) {
   cameraUnderView = findOwnOrScene("Camera_below");
   if (SceneObject* o = findOwnOrScene("_alarm")) alarmAS = o->getComponent<audio::AudioSource>();
   if (SceneObject* o = findOwnOrScene("lightRedGreen")) {
-    light_ = o->getComponent("MeshRenderer");
+    _lightRedGreen = o->getComponent<MeshRenderer>();
     setLight(0);
   }
   if (SceneObject* o = findOwnOrScene("altitudeSensor")) altitudeSensor = o;
   if (withFuelText) {
     if (SceneObject* o = findOwnOrScene("textMessageFuelAlert")) {
-      textMessageFuelAlert = o;
-      setFuelText({}, false);
+      textMessageFuelAlert = o->getComponent<ui::Text>();
+      if (ui::Text* text = textMessageFuelAlert.get()) text->setEnabled(false);
     }
   }
 }
@@ -172,21 +175,14 @@ void KXHelicopterScript::lookUpReferences(bool withFuelText) {
 // --- small helpers ---
 
 void KXHelicopterScript::setLight(int material) {
-  Component* light = light_.get();
-  if (!light || material >= static_cast<int>(_greenRedMAT.size())) return;
-  engine().callOperation(*light, "SetColor", Value(_greenRedMAT[material]));
-}
-
-void KXHelicopterScript::setFuelText(const std::string& text, bool show) {
-  SceneObject* o = textMessageFuelAlert.get();
-  if (!o) return;
-  for (const auto& c : o->components()) {
-    const FieldInfo* f = c->typeInfo().findField("text");
-    if (!f) continue;
-    if (show) f->set(*c, Value(text));
-    c->setEnabled(show);
-    return;
-  }
+  // Without a light nothing shows the state; the helicopter templates all carry one.
+  MeshRenderer* light = _lightRedGreen.get();
+  if (!light) return;
+  if (material >= static_cast<int>(_greenRedMAT.size()))
+    throw std::runtime_error(object().path() +
+                             ": KXHelicopterScript._greenRedMAT needs a green and a red material, has " +
+                             std::to_string(_greenRedMAT.size()));
+  light->setMaterial(0, _greenRedMAT[material]);
 }
 
 void KXHelicopterScript::setLocks(const physics::MotionLocks& l) {
@@ -341,7 +337,10 @@ void KXHelicopterScript::powerStep() {
 
 void KXHelicopterScript::fuelAlert() {
   if (!(fuel < 10)) return;
-  setFuelText(flight::fuelAlertText(fuel), true);
+  if (ui::Text* text = textMessageFuelAlert.get()) {
+    text->setText(flight::fuelAlertText(fuel));
+    text->setEnabled(true);
+  }
   if (audio::AudioSource* alarm = alarmAS.get(); alarm && !alarm->isPlaying()) alarm->play();
   if (fuel < 0) {
     stopEngine = true;

@@ -22,6 +22,8 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/ui/text.h"
 
 namespace TarnHeliproject {
 
@@ -59,12 +61,12 @@ class KXHelicopterScript : public quelmo::Behaviour {
   float speed = 0;             // miles per hour
   float aerodynamicForce = 0;  // the clamped rotor speed
   float airplaneangley = 0, airplaneanglex = 0, airplaneanglez = 0;
-  // The fuel alert line: an object with a text widget (a component with a "text" field).
-  quelmo::Ref<quelmo::SceneObject> textMessageFuelAlert;
+  quelmo::Ref<quelmo::ui::Text> textMessageFuelAlert;  // the fuel alert line
   float fuel = 100;
   float fuelConsume = 0.001f;  // per physics step at full rotor speed
-  // Element 0 the green light, element 1 the red one, applied to the light's renderer.
-  std::vector<quelmo::Color> _greenRedMAT;
+  quelmo::Ref<quelmo::MeshRenderer> _lightRedGreen;
+  // Element 0 the green light, element 1 the red one, given to the light's renderer as its material.
+  std::vector<quelmo::MeshMaterial> _greenRedMAT;
   bool keepLastY = false;
   bool stopEngine = false;
   quelmo::Ref<quelmo::audio::AudioSource> alarmAS;
@@ -137,11 +139,9 @@ class KXHelicopterScript : public quelmo::Behaviour {
   void spinRotorModels();
   void powerStep();
   void fuelAlert();
-  void setFuelText(const std::string& text, bool show);
 
   quelmo::Ref<quelmo::physics::Rigidbody> body_;
   quelmo::Ref<quelmo::audio::AudioSource> engineSound_;
-  quelmo::Ref<quelmo::Component> light_;  // the renderer of "lightRedGreen"
   bool owned_ = true;
 };
 

@@ -20,28 +20,13 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/render_types_registration.h"
 #include "platform/scene/content_scenes.h"
 #include "platform/ui/gui.h"
+#include "platform/ui/ui_types.h"
 #include "tests/support/test_paths.h"
 
 namespace quelmo::testing {
-
-// Stands in for a text widget: what the fuel alert writes and whether it is shown.
-class FakeText : public Behaviour {
- public:
-  static constexpr const char* kTypeName = "FakeText";
-  static void reflect(TypeBuilder<FakeText>& t) { t.field("text", &FakeText::text); }
-  std::string text;
-};
-
-// Stands in for a mesh renderer: the colours the light was given, in order.
-class FakeLight : public Component {
- public:
-  static constexpr const char* kTypeName = "MeshRenderer";
-  static void reflect(TypeBuilder<FakeLight>& t) { t.op("SetColor", &FakeLight::SetColor); }
-  std::vector<Color> colors;
-  void SetColor(Color c) { colors.push_back(c); }
-};
 
 // Records the named messages of the helicopter that have no receiver in this folder.
 class MessageLog : public Behaviour {
@@ -53,9 +38,6 @@ class MessageLog : public Behaviour {
   int cameraHandOvers = 0;
   void changeCameraBeforeDIE() { ++cameraHandOvers; }
 };
-
-inline const Color kGreen{0.1254902f, 0.8784314f, 0.2509804f, 1};  // "#20e040"
-inline const Color kRed{1, 0.1254902f, 0.1254902f, 1};             // "#ff2020"
 
 // A floor whose top face lies at y = 0.
 inline const std::string kGround =
@@ -80,8 +62,8 @@ class HeliFixture : public ::testing::Test {
     audio::registerTypes(*registry);
     common::registerTypes(*registry);
     helicopter::registerTypes(*registry);
-    registry->add<FakeText>();
-    registry->add<FakeLight>();
+    render::registerTypes(*registry);
+    ui::registerTypes(*registry);
     registry->add<MessageLog>();
     std::filesystem::copy(sourceContentFolder() / "resources", dir / "resources",
                           std::filesystem::copy_options::recursive);

@@ -5,6 +5,8 @@
 #include "helicopter/KXHeliDamageControl.h"
 #include "helicopter/KXRotate.h"
 #include "platform/audio/audio_source.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/ui/text.h"
 #include "tests/helicopter/heli_fixture.h"
 
 namespace quelmo::testing {
@@ -124,16 +126,15 @@ TEST_F(HelicopterTest, CeilingsDropTo20BelowIn3DAndHoldIn2D) {
 
 TEST_F(HelicopterTest, FuelAlertShowsTextAndAlarmAndAnEmptyTankStopsTheEngine) {
   load("[" + kGround + "," + heliAt("Heli", {0, 20, 0}) +
-       R"(, {"name": "FuelText", "components": [{"type": "FakeText"}]}])");
+       R"(, {"name": "FuelText", "components": [{"type": "Text"}]}])");
   floatInAir();
   auto& h = heli();
-  auto& text = get<FakeText>("FuelText");
-  h.textMessageFuelAlert = &obj("FuelText");
-  obj("Heli/lightRedGreen").addComponent<FakeLight>();
+  auto& text = get<ui::Text>("FuelText");
+  h.textMessageFuelAlert = &text;
+  auto& light = *obj("Heli/lightRedGreen").addComponent<MeshRenderer>();
   steps(1);  // the references are found at the start
-  auto& light = get<FakeLight>("lightRedGreen");
-  ASSERT_EQ(light.colors.size(), 1u);
-  EXPECT_EQ(light.colors[0], kGreen);
+  ASSERT_EQ(h._lightRedGreen.get(), &light);
+  EXPECT_EQ(light.material(0), h._greenRedMAT[0]) << "green at once";
   audio::AudioSource& alarm = *h.alarmAS;
   EXPECT_EQ(&alarm.object(), &obj("Heli/_alarm"));
 
@@ -144,7 +145,6 @@ TEST_F(HelicopterTest, FuelAlertShowsTextAndAlarmAndAnEmptyTankStopsTheEngine) {
 
   h.fuel = 9.5f;
   h.rotor_Velocity = 0;
-  h.atStartEngineIsStoped = true;
   h.gotStopEngine();  // keep the tank as it is: no consumption without rotor speed
   steps(1);
   EXPECT_EQ(text.text, "!!! !!! !!! FUEL Alert : 9.5");
@@ -155,13 +155,12 @@ TEST_F(HelicopterTest, FuelAlertShowsTextAndAlarmAndAnEmptyTankStopsTheEngine) {
   h.MUI_keepQuote();
   ASSERT_TRUE(body().freezePositionY);
   h.fuel = -0.5f;
-  light.colors.clear();
+  h.rotor_Velocity = 0.9f;  // keeps the hold from letting go on its own
   steps(1);
   EXPECT_TRUE(h.stopEngine);
   EXPECT_FALSE(h.keepLastY);
   EXPECT_FALSE(body().freezePositionY) << "all locks removed";
-  ASSERT_FALSE(light.colors.empty());
-  EXPECT_EQ(light.colors.back(), kRed);
+  EXPECT_EQ(light.material(0), h._greenRedMAT[1]) << "red";
   // A switch-on lasts at most until the end of the frame while the tank is below empty.
   h.gotStopEngine();
   steps(1);
@@ -171,17 +170,18 @@ TEST_F(HelicopterTest, FuelAlertShowsTextAndAlarmAndAnEmptyTankStopsTheEngine) {
 TEST_F(HelicopterTest, AltitudeHoldLetsGoBelow052ButKeepsTheLockUntilToggledTwice) {
   load("[" + heliAt("Heli", {0, 20, 0}) + "]");
   floatInAir();
-  obj("Heli/lightRedGreen").addComponent<FakeLight>();
+  auto& light = *obj("Heli/lightRedGreen").addComponent<MeshRenderer>();
   steps(1);
   auto& h = heli();
-  auto& light = get<FakeLight>("lightRedGreen");
+  const MeshMaterial green = h._greenRedMAT[0], red = h._greenRedMAT[1];
+  ASSERT_NE(green, red);
   h.v = -0.5f;
   h.MUI_keepQuote();
   EXPECT_TRUE(h.keepLastY);
   EXPECT_TRUE(body().freezePositionY);
   EXPECT_FALSE(body().freezePositionZ);
   EXPECT_FLOAT_EQ(h.v, 0) << "a dive is cut when the hold goes on";
-  EXPECT_EQ(light.colors.back(), kRed);
+  EXPECT_EQ(light.material(0), red);
 
   h.stopEngine = true;
   h.rotor_Velocity = 0.5235f;
@@ -190,14 +190,14 @@ TEST_F(HelicopterTest, AltitudeHoldLetsGoBelow052ButKeepsTheLockUntilToggledTwic
   steps(2);  // 0.5205, 0.5195: released
   EXPECT_FALSE(h.keepLastY);
   EXPECT_TRUE(body().freezePositionY) << "only the flag changes";
-  EXPECT_EQ(light.colors.back(), kRed);
+  EXPECT_EQ(light.material(0), red);
 
   h.MUI_keepQuote();  // on again: applies the hold
   EXPECT_TRUE(h.keepLastY);
   EXPECT_TRUE(body().freezePositionY);
   h.MUI_keepQuote();  // off: releases
   EXPECT_FALSE(body().freezePositionY);
-  EXPECT_EQ(light.colors.back(), kGreen);
+  EXPECT_EQ(light.material(0), green);
 
   // The 2D hold also locks depth and yaw, and its release keeps those two.
   h.is2DGame = true;

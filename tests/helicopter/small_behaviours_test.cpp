@@ -4,6 +4,7 @@
 #include "helicopter/Costyl.h"
 #include "helicopter/KXGetScreenShoot.h"
 #include "helicopter/KXRotate.h"
+#include "platform/render/render_system.h"
 #include "tests/helicopter/heli_fixture.h"
 
 namespace quelmo::testing {
@@ -100,6 +101,24 @@ TEST_F(SmallBehavioursTest, ScreenshotsAreNumberedFrom0AfterEachStart) {
   again.setEnabled(true);
   tapJ();
   EXPECT_EQ(files, std::vector<std::string>{"Screenshot_Test_0.png"});
+}
+
+TEST_F(SmallBehavioursTest, ScreenshotsGoThroughTheRenderersCapture) {
+  load(R"([{"name": "Shots", "components": [{"type": "KXGetScreenShoot"}]}])");
+  render::installRender(*engine, /*headless=*/true);
+  // The capture writes where the process runs; keep it inside the case's folder.
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  steps(1);
+  get<KXGetScreenShoot>("Shots").setEnabled(true);
+  input().queueKey("J", true);
+  steps(1);
+  input().queueKey("J", false);
+  steps(1);
+  std::filesystem::current_path(cwd);
+  EXPECT_TRUE(engine->log().contains("Saved screenshot Screenshot_Test_0.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Screenshot_Test_0.png"));
+  expectNoErrors();
 }
 
 }  // namespace
