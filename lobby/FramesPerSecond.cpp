@@ -1,13 +1,13 @@
 #include "lobby/FramesPerSecond.h"
 
-#include <stdexcept>
+#include "platform/packages/mouse_look.h"
 
 namespace {
 
 // The camera's mouse-look component; a camera without one ends the call, as a missing component does.
-quelmo::Component& mouseLookOf(quelmo::Component& camera) {
-  quelmo::Component* look = camera.object().getComponent("MouseLook");
-  if (!look) throw std::runtime_error("\"" + camera.object().name() + "\" has no MouseLook");
+quelmo::packages::MouseLook& mouseLookOf(quelmo::Camera& camera) {
+  auto* look = camera.object().getComponent<quelmo::packages::MouseLook>();
+  if (!look) throw quelmo::EmptyReference("\"" + camera.object().name() + "\" has no MouseLook");
   return *look;
 }
 
@@ -27,19 +27,18 @@ void FramesPerSecond::onStart() {
 
 void FramesPerSecond::SetQuality(int32_t par) {
   engine().setQualityLevel(par, true);
-  quelmo::Component* cam = gamecam.get();
+  quelmo::Camera* cam = gamecam.get();
   if (!cam) return;
-  if (par == 0) quelmo::ui::setFieldByName(*cam, "farClipPlane", quelmo::Value(kFarClipFastest));
-  if (par == 3) quelmo::ui::setFieldByName(*cam, "farClipPlane", quelmo::Value(kFarClipBest));
+  if (par == 0) cam->farClipPlane = kFarClipFastest;
+  if (par == 3) cam->farClipPlane = kFarClipBest;
 }
 
 void FramesPerSecond::enabledRotation(int32_t par) {
   rotation = quelmo::Vec3(0.0f);
   if (par != 0 && par != 1) return;
-  for (quelmo::ui::CameraRef* cam : {&gamecam, &carcam}) {
-    quelmo::Component* c = cam->get();
-    if (!c) continue;
-    mouseLookOf(*c).setEnabled(par == 1);
-    c->transform().setLocalRotation(quelmo::eulerToQuat(rotation));
+  for (quelmo::Camera* cam : {gamecam.get(), carcam.get()}) {
+    if (!cam) continue;
+    mouseLookOf(*cam).setEnabled(par == 1);
+    cam->transform().setLocalRotation(quelmo::eulerToQuat(rotation));
   }
 }

@@ -2,12 +2,9 @@
 
 // The view settings of the world: the frame-rate cap (30 per second from the start), the quality level
 // with the walking camera's far clipping distance, and whether the two cameras turn with the mouse.
-//
-// The cameras and their mouse-look components are reached through their registered type names
-// ("Camera" with its field farClipPlane, "MouseLook"), so this folder needs neither package linked in.
 
 #include "platform/core/engine.h"
-#include "platform/ui/camera_ref.h"
+#include "platform/render/camera_component.h"
 
 class FramesPerSecond : public quelmo::Behaviour {
  public:
@@ -18,9 +15,9 @@ class FramesPerSecond : public quelmo::Behaviour {
   static constexpr float kFarClipFastest = 350.0f;  // quality level 0
   static constexpr float kFarClipBest = 2000.0f;    // quality level 3
 
-  quelmo::ui::CameraRef gamecam;  // the walking view's camera
-  quelmo::ui::CameraRef carcam;   // the vehicle view's camera
-  quelmo::Vec3 rotation{0.0f};    // Euler angles given to both cameras by the mouse-look switch
+  quelmo::Ref<quelmo::Camera> gamecam;  // the walking view's camera
+  quelmo::Ref<quelmo::Camera> carcam;   // the vehicle view's camera
+  quelmo::Vec3 rotation{0.0f};          // Euler angles given to both cameras by the mouse-look switch
 
   void onStart() override;
   // `par` is the engine's quality level index.

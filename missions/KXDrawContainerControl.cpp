@@ -1,5 +1,7 @@
 #include "missions/KXDrawContainerControl.h"
 
+#include "platform/render/render_system.h"
+
 namespace TarnHeliproject {
 
 using quelmo::Receiver;
@@ -20,7 +22,8 @@ void KXDrawContainerControl::reflect(quelmo::TypeBuilder<KXDrawContainerControl>
 void KXDrawContainerControl::onStart() {
   // Drawn above its siblings.
   object().setAsLastSibling();
-  currentCam.camera = cam ? cam.camera : quelmo::Ref<quelmo::Component>(quelmo::ui::mainCamera(engine()));
+  quelmo::RenderSystem* rendering = quelmo::RenderSystem::of(engine());
+  currentCam = cam ? cam : quelmo::Ref<quelmo::Camera>(rendering ? rendering->mainCamera() : nullptr);
 }
 
 void KXDrawContainerControl::onSliderZoomChange(float val) {
@@ -40,17 +43,18 @@ void KXDrawContainerControl::gotHideShowContailnerButton(quelmo::Ref<quelmo::Sce
 }
 
 void KXDrawContainerControl::onDrag(const quelmo::PointerEvent& e) {
-  currentCam.object().sendMessage("gotDrag", Value(false), Receiver::NotRequired);
+  currentCam->object().sendMessage("gotDrag", Value(false), Receiver::NotRequired);
   if (!e.fromPointer) return;
-  // The pivot jumps under the pointer; the panel keeps its depth.
-  const quelmo::Vec3 p = quelmo::ui::screenToInterfacePoint(quelmo::Vec3(e.position, 0.0f));
+  // With the interface's camera the point lies on the canvas, so the pivot jumps under the pointer; the
+  // panel keeps its depth.
+  const quelmo::Vec3 p = currentCam->screenToWorldPoint(quelmo::Vec3(e.position, 0.0f));
   quelmo::Transform& t = rectToDrag->transform();
   t.setPosition(quelmo::Vec3(p.x, p.y, t.position().z));
 }
 
 void KXDrawContainerControl::onEndDrag(const quelmo::PointerEvent&) {
   log().info("Got end drag");
-  currentCam.object().sendMessage("gotDrag", Value(true), Receiver::NotRequired);
+  currentCam->object().sendMessage("gotDrag", Value(true), Receiver::NotRequired);
 }
 
 }  // namespace TarnHeliproject

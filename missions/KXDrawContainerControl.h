@@ -5,7 +5,7 @@
 // Drags tell the camera in use with the named message "gotDrag": false at each step, true at the end.
 
 #include "platform/core/engine.h"
-#include "platform/ui/camera_ref.h"
+#include "platform/render/camera_component.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 
@@ -23,8 +23,8 @@ class KXDrawContainerControl : public quelmo::Behaviour {
   quelmo::ui::Sprite spriteView;                      // on the button while the panel is hidden
   quelmo::Ref<quelmo::SceneObject> containerToHide;   // the content shown, hidden and zoomed
   quelmo::Ref<quelmo::ui::RectTransform> rectToDrag;  // what a drag moves
-  quelmo::ui::CameraRef cam;                          // optional: the camera for screen-to-world points
-  quelmo::ui::CameraRef currentCam;                   // the camera in use, chosen at the start
+  quelmo::Ref<quelmo::Camera> cam;                    // optional: the camera for screen-to-world points
+  quelmo::Ref<quelmo::Camera> currentCam;             // the camera in use, chosen at the start
 
   void onStart() override;
   void onDrag(const quelmo::PointerEvent& e) override;

@@ -1,14 +1,14 @@
 #include "missions/KXMoveCanvas.h"
 
-#include <stdexcept>
-
-#include "platform/ui/camera_ref.h"
+#include "platform/render/camera_component.h"
+#include "platform/render/render_system.h"
 
 namespace TarnHeliproject {
 namespace {
 
 quelmo::SceneObject& mainCameraObject(quelmo::Engine& engine) {
-  quelmo::Component* camera = quelmo::ui::mainCamera(engine);
+  quelmo::RenderSystem* rendering = quelmo::RenderSystem::of(engine);
+  quelmo::Camera* camera = rendering ? rendering->mainCamera() : nullptr;
   if (!camera) throw quelmo::EmptyReference("the scene has no main camera");
   return camera->object();
 }

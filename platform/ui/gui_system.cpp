@@ -8,6 +8,7 @@
 
 #include "platform/input/input.h"
 #include "platform/render/font.h"
+#include "platform/render/render_system.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/ui/canvas.h"
@@ -300,6 +301,14 @@ bool GuiSystem::type(const std::string& objectName, const std::string& text, std
 // ---------------------------------------------------------------- the frame
 
 void GuiSystem::pollInput() {
+  // Windowed once the render system has a window (it pumps the window's events before this phase).
+  if (!windowTried_) {
+    if (RenderSystem* rendering = RenderSystem::of(engine_); rendering && rendering->window()) {
+      windowTried_ = true;
+      attachWindow(*rendering->window(), rendering->renderer());
+      rendering->addWindowEventListener([this](const SDL_Event& event) { handleWindowEvent(event); });
+    }
+  }
   previousGui_ = Gui::current();
   if (previousGui_ == gui_.get()) previousGui_ = nullptr;
   gui_->makeCurrent();

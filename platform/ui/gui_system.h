@@ -4,7 +4,8 @@
 // retained widgets (Canvas, RectTransform, Text, Image, Button, Toggle, Slider, InputField).
 //
 // In the frame (see Engine::step):
-//   input poll       this engine's Gui becomes the current one (until the end of the frame)
+//   input poll       this engine's Gui becomes the current one (until the end of the frame); windowed
+//                    (the render system has a window) from the first frame that finds one
 //   pointer events   widgets are laid out; the mouse (windowed, from Input), fingers and queued pointer
 //                    actions are turned into widget pointer events (see pointer_router.h)
 //   render           the immediate-mode frame begins, so behaviours' onGui hooks draw into it
@@ -139,6 +140,7 @@ class GuiSystem : public ScriptedPointer {
   std::function<void(const std::string&)> dumpOut_;
 
   // Windowed.
+  bool windowTried_ = false;
   render::Window* window_ = nullptr;
   render::Renderer* renderer_ = nullptr;
   std::shared_ptr<render::Font> font_;
