@@ -158,6 +158,9 @@ SceneObject* KXHelicopterScript::findOwnOrScene(std::string_view name) const {
 
 void KXHelicopterScript::lookUpReferences(bool withFuelText) {
   cameraUnderView = findOwnOrScene("Camera_below");
+  // The under-view shows exactly while showCameraUnderView is set, from the start on: otherwise every
+  // copy's camera would draw until its first H.
+  if (SceneObject* cam = cameraUnderView.get()) cam->setActive(showCameraUnderView);
   if (SceneObject* o = findOwnOrScene("_alarm")) alarmAS = o->getComponent<audio::AudioSource>();
   if (SceneObject* o = findOwnOrScene("lightRedGreen")) {
     _lightRedGreen = o->getComponent<MeshRenderer>();

@@ -13,7 +13,8 @@
 //
 // The objects found by name ("Camera_below", "_alarm", "lightRedGreen", "altitudeSensor",
 // "textMessageFuelAlert") are looked up among the helicopter's own active descendants first and in the
-// whole scene only when it has none, so that in a world of several helicopters each reads its own.
+// whole scene only when it has none, so that in a world of several helicopters each reads its own. The
+// under-view camera is switched to match `showCameraUnderView` once found.
 
 #include <vector>
 

@@ -131,8 +131,8 @@ TEST_F(HelicopterTest, FuelAlertShowsTextAndAlarmAndAnEmptyTankStopsTheEngine) {
   auto& h = heli();
   auto& text = get<ui::Text>("FuelText");
   h.textMessageFuelAlert = &text;
-  auto& light = *obj("Heli/lightRedGreen").addComponent<MeshRenderer>();
   steps(1);  // the references are found at the start
+  auto& light = get<MeshRenderer>("Heli/lightRedGreen");
   ASSERT_EQ(h._lightRedGreen.get(), &light);
   EXPECT_EQ(light.material(0), h._greenRedMAT[0]) << "green at once";
   audio::AudioSource& alarm = *h.alarmAS;
@@ -170,8 +170,8 @@ TEST_F(HelicopterTest, FuelAlertShowsTextAndAlarmAndAnEmptyTankStopsTheEngine) {
 TEST_F(HelicopterTest, AltitudeHoldLetsGoBelow052ButKeepsTheLockUntilToggledTwice) {
   load("[" + heliAt("Heli", {0, 20, 0}) + "]");
   floatInAir();
-  auto& light = *obj("Heli/lightRedGreen").addComponent<MeshRenderer>();
   steps(1);
+  auto& light = get<MeshRenderer>("Heli/lightRedGreen");
   auto& h = heli();
   const MeshMaterial green = h._greenRedMAT[0], red = h._greenRedMAT[1];
   ASSERT_NE(green, red);
@@ -277,7 +277,9 @@ TEST_F(HelicopterTest, HotKeysAreIgnoredWhileTheChatHasFocusButTheAxesStillFly) 
   load("[" + kGround + "," + heliAt("Heli", {0, 0, 0}) + R"(, {"name": "Camera_below"}])");
   steps(1);
   auto& h = heli();
-  ASSERT_EQ(h.cameraUnderView.get(), &obj("Heli/Camera_below")) << "its own camera, not the scene's";
+  SceneObject& below = *obj("Heli").findChild("Camera_below");
+  ASSERT_EQ(h.cameraUnderView.get(), &below) << "its own camera, not the scene's";
+  EXPECT_FALSE(below.activeSelf()) << "hidden while showCameraUnderView is off";
   ui::Gui::setChatOpen(true);
   for (const char* key : {"H", "Z", "L", "W"}) input().queueKey(key, true);
   steps(30);
@@ -295,7 +297,7 @@ TEST_F(HelicopterTest, HotKeysAreIgnoredWhileTheChatHasFocusButTheAxesStillFly) 
   EXPECT_TRUE(h.stopEngine);
   EXPECT_TRUE(h.keepLastY);
   EXPECT_TRUE(h.showCameraUnderView);
-  EXPECT_TRUE(obj("Heli/Camera_below").activeSelf());
+  EXPECT_TRUE(below.activeSelf());
   steps(5);  // held keys act once
   EXPECT_TRUE(h.stopEngine);
   for (const char* key : {"H", "Z", "L"}) input().queueKey(key, false);
@@ -311,6 +313,7 @@ TEST_F(HelicopterTest, EachHelicopterFindsItsOwnSensorAlarmAndLightAndTheSceneOn
        R"(, {"name": "Bare", "position": [80, 12, 0], "components": [
              {"type": "Rigidbody", "fields": {"mass": 2000, "useGravity": false}},
              {"type": "KXHelicopterScript", "fields": {"isMultiplayer": false, "useKeyBoardCommands": true,
+                                                       "_greenRedMAT": ["#00ff00", "#ff0000"],
                                                        "main_Rotor_Active": false, "tail_Rotor_Active": false}}]},
            {"name": "altitudeSensor", "position": [80, 7, 0]}])");
   floatInAir("A");
@@ -323,6 +326,7 @@ TEST_F(HelicopterTest, EachHelicopterFindsItsOwnSensorAlarmAndLightAndTheSceneOn
   EXPECT_EQ(b.altitudeSensor.get(), obj("B").findChild("altitudeSensor"));
   EXPECT_EQ(b.alarmAS->object().parent(), &obj("B"));
   EXPECT_EQ(b.cameraUnderView->parent(), &obj("B"));
+  EXPECT_EQ(b._lightRedGreen->object().parent(), &obj("B"));
   EXPECT_NEAR(a.altitude, 10.05f, 0.01f);
   EXPECT_NEAR(b.altitude, 25.05f, 0.01f);
   // Without one of its own it takes the first in the scene (A's, in hierarchy order).
