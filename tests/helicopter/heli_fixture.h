@@ -74,8 +74,18 @@ class HeliFixture : public ::testing::Test {
   // Loads a scene whose "objects" array is `objects` (JSON text). Nothing has run a frame yet, so a test
   // may change fields before the first onStart.
   Engine& load(const std::string& objects, double frameStep = 1.0 / 60.0) {
-    writeFile(dir / "build.json", R"({"scenes": ["Test"]})");
     writeFile(dir / "scenes" / "Test.json", R"({"objects": )" + objects + "}");
+    return start("Test", frameStep);
+  }
+  // Loads a scene of the shipped content as it is.
+  Engine& loadShipped(const std::string& scene) {
+    std::filesystem::create_directories(dir / "scenes");
+    std::filesystem::copy_file(sourceContentFolder() / "scenes" / (scene + ".json"),
+                               dir / "scenes" / (scene + ".json"));
+    return start(scene, 1.0 / 60.0);
+  }
+  Engine& start(const std::string& scene, double frameStep) {
+    writeFile(dir / "build.json", R"({"scenes": [")" + scene + R"("]})");
     EngineConfig c;
     c.name = "test";
     c.registry = registry;
@@ -91,7 +101,7 @@ class HeliFixture : public ::testing::Test {
     std::vector<std::string> problems;
     inputOf(*engine).loadAxes(dir / "input.json", problems);
     EXPECT_TRUE(problems.empty());
-    EXPECT_TRUE(engine->loadSceneNow("Test"));
+    EXPECT_TRUE(engine->loadSceneNow(scene));
     expectNoErrors();
     return *engine;
   }
