@@ -153,9 +153,11 @@ void GuiSystem::handleWindowEvent(const SDL_Event& event) {
 void GuiSystem::pollMouse() {
   // Touches also arrive as a made-up mouse; while a finger is down the fingers speak for themselves.
   if (!fingerIds_.empty() || router_.anyFingerDown()) return;
-  Input& input = inputOf(engine_);
-  const Vec2 position = input.mousePosition();
-  const bool held = input.mouseButton(0);
+  // Only an Input already there: adding a system while the frame walks them is not allowed.
+  Input* input = engine_.system<Input>();
+  if (!input) return;
+  const Vec2 position = input->mousePosition();
+  const bool held = input->mouseButton(0);
   if (!mouseSeen_ || position != mousePosition_) router_.move(kMousePointer, position);
   mouseSeen_ = true;
   mousePosition_ = position;
