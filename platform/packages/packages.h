@@ -4,7 +4,7 @@
 
 namespace quelmo::packages {
 
-// The packages' components (the mouse look so far). The executable calls it with every folder's.
+// The packages' components (mouse look, sky, car dashboard). The executable calls it with every folder's.
 void registerTypes(TypeRegistry& registry);
 
 }  // namespace quelmo::packages
