@@ -1,0 +1,52 @@
+#include "world/NetworkRigidbody.h"
+
+#include "platform/net/net_system.h"
+#include "platform/physics/rigidbody.h"
+
+using quelmo::Quat;
+using quelmo::Vec3;
+using quelmo::physics::Rigidbody;
+using quelmo::world::RigidbodySample;
+
+// The two times are doubles, which content fields cannot hold yet: they keep their defaults.
+void NetworkRigidbody::reflect(quelmo::TypeBuilder<NetworkRigidbody>&) {}
+
+void NetworkRigidbody::onSerializeState(quelmo::net::StateStream& stream) {
+  if (stream.isWriting()) {
+    Rigidbody* body = object().getComponent<Rigidbody>();
+    const auto& tr = object().transform();
+    stream.write(tr.position());
+    stream.write(body ? body->velocity() : Vec3(0));
+    stream.write(tr.rotation());
+    stream.write(body ? body->angularVelocity() : Vec3(0));
+    return;
+  }
+  quelmo::world::RigidbodyState s;
+  s.timestamp = stream.sendTime();
+  s.pos = stream.read<Vec3>();
+  s.velocity = stream.read<Vec3>();
+  s.rot = stream.read<Quat>();
+  s.angularVelocity = stream.read<Vec3>();
+  if (!buffer_.receive(s)) log().info("State inconsistent");
+}
+
+void NetworkRigidbody::onFrame() {
+  const double target = quelmo::net::netOf(engine()).time() - m_InterpolationBackTime;
+  const RigidbodySample s = buffer_.sample(target, m_ExtrapolationLimit);
+  auto& tr = object().transform();
+  switch (s.kind) {
+    case RigidbodySample::Kind::Interpolated:
+      tr.setLocalPositionAndRotation(s.pos, s.rot);
+      break;
+    case RigidbodySample::Kind::Extrapolated: {
+      tr.setPositionAndRotation(s.pos, s.rot);
+      if (Rigidbody* body = object().getComponent<Rigidbody>()) {
+        body->setVelocity(s.velocity);
+        body->setAngularVelocity(s.angularVelocity);
+      }
+      break;
+    }
+    case RigidbodySample::Kind::None:
+      break;
+  }
+}
