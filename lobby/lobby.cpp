@@ -1,6 +1,12 @@
 #include "lobby/lobby.h"
 
+#include "lobby/ChatOff.h"
+#include "lobby/DVM_VantroManager.h"
 #include "lobby/FramesPerSecond.h"
+#include "lobby/ProfanFilterForNickname.h"
+#include "lobby/displayedName.h"
+#include "lobby/nameFromAPI.h"
+#include "lobby/test.h"
 #include "lobby/SetPrefs.h"
 #include "lobby/intro.h"
 
@@ -10,6 +16,12 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<intro>();
   registry.add<SetPrefs>();
   registry.add<FramesPerSecond>();
+  registry.add<DVM_VantroManager>();
+  registry.add<nameFromAPI>();
+  registry.add<test>();
+  registry.add<ProfanFilterForNickname>();
+  registry.add<displayedName>();
+  registry.add<ChatOff>();
 }
 
 }  // namespace quelmo::lobby

@@ -1,0 +1,104 @@
+#include "lobby/DVM_VantroManager.h"
+
+#include "lobby/nameFromAPI.h"
+#include "platform/net/net_system.h"
+#include "platform/ui/gui_system.h"
+#include "world/VantroTime.h"
+
+using quelmo::net::netOf;
+using quelmo::ui::GuiRect;
+
+void DVM_VantroManager::reflect(quelmo::TypeBuilder<DVM_VantroManager>& t) {
+  t.field("startButton", &DVM_VantroManager::startButton);
+  t.field("chat", &DVM_VantroManager::chat);
+  t.field("playerName", &DVM_VantroManager::playerName);
+  t.field("mename", &DVM_VantroManager::mename);
+  t.field("roomsName", &DVM_VantroManager::roomsName);
+  t.field("numroom", &DVM_VantroManager::numroom);
+  t.op("ConnectToServer", &DVM_VantroManager::ConnectToServer);
+  t.op("SetPlayerName", &DVM_VantroManager::SetPlayerName);
+  t.op("SetPlayerName2", &DVM_VantroManager::SetPlayerName2);
+}
+
+void DVM_VantroManager::setRates() {
+  auto& net = netOf(engine());
+  net.setSendRate(kSendRate);
+  net.setSendRateOnSerialize(kSendRate);
+}
+
+void DVM_VantroManager::onStart() {
+  setRates();
+  playerName->object().setActive(false);
+  startButton->setActive(false);
+  chat->setActive(false);
+  ConnectToServer();
+  const int n = engine().randomInt(0, 9999);
+  numroom = static_cast<float>(n);
+  roomsName = std::to_string(n);
+  profanFilter = quelmo::Ref<ProfanFilterForNickname>(object().getComponent<ProfanFilterForNickname>());
+  startRoutine(prefillName());
+}
+
+quelmo::Routine DVM_VantroManager::prefillName() {
+  co_await quelmo::wait(3);
+  playerName->setText(nameFromAPI::mefirstname(engine()));
+}
+
+quelmo::Routine DVM_VantroManager::showStartButton() {
+  co_await quelmo::wait(1);
+  startButton->setActive(true);
+}
+
+void DVM_VantroManager::ConnectToServer() {
+  log().info("Connecting To Vantro Server");
+  auto& net = netOf(engine());
+  if (net.connected()) net.disconnect();
+  net.connectUsingSettings(kGameVersion);
+}
+
+void DVM_VantroManager::onJoinedLobby() {
+  log().info("Joined Lobby");
+  netOf(engine()).joinRandomRoom();
+}
+
+void DVM_VantroManager::onRandomJoinFailed(quelmo::net::RefusalCode, const std::string&) {
+  log().info("Joining to random room has failed!, Creating new room...");
+  netOf(engine()).createRoom(roomsName, kMaxPlayers);
+}
+
+void DVM_VantroManager::onJoinedRoom() {
+  log().info("Joined Room");
+  playerName->object().setActive(true);
+  quelmo::SceneObject* sky = find("Nivra[Sky] Controller");
+  if (!sky) throw std::runtime_error("no scene object \"Nivra[Sky] Controller\"");
+  auto* time = sky->getComponent<VantroTime>();
+  if (!time) throw std::runtime_error("\"Nivra[Sky] Controller\" carries no VantroTime");
+  time->callMaster();
+}
+
+void DVM_VantroManager::SetPlayerName(std::string name) {
+  setRates();
+  netOf(engine()).setPlayerName(name);
+  chat->setActive(false);
+  startRoutine(showStartButton());
+}
+
+void DVM_VantroManager::SetPlayerName2() {
+  setRates();
+  if (profanFilter) profanFilter->nick = mename->text;
+  profanFilter->GetName();
+  playerName->object().setActive(false);
+  chat->setActive(false);
+  startRoutine(showStartButton());
+}
+
+void DVM_VantroManager::onGui() {
+  quelmo::ui::Gui& gui = quelmo::ui::GuiSystem::of(engine()).immediate();
+  auto& net = netOf(engine());
+  const int w = gui.screenSize().x / 2;
+  if (!net.connected()) gui.setColor({1, 0, 0, 1});
+  gui.label(GuiRect{float(w - 20), 5, 100, 20}, net.connectionStateName());
+  gui.setColor({1, 1, 1, 1});
+  gui.label(GuiRect{float(w - 100), 5, 100, 20},
+            "Online: " + std::to_string(net.playerCountInRoom()) + "/" + std::to_string(net.playersOnService()));
+}
