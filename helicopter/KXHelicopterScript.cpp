@@ -251,6 +251,20 @@ void KXHelicopterScript::readStreamState(Vec3 position, Quat rotation) {
   correctPlayerRot = rotation;
 }
 
+void KXHelicopterScript::onSerializeState(net::StateStream& stream) {
+  if (stream.isWriting()) {
+    Vec3 p;
+    Quat q;
+    writeStreamState(p, q);
+    stream.write(p);
+    stream.write(q);
+  } else {
+    const Vec3 p = stream.read<Vec3>();
+    const Quat q = stream.read<Quat>();
+    readStreamState(p, q);
+  }
+}
+
 // --- physics step ---
 
 void KXHelicopterScript::onPhysicsStep() {

@@ -8,8 +8,8 @@
 // One class serves the networked helicopter of the shared world and the helicopters of the single-player
 // scenes (`isMultiplayer` off). Ownership is decided once, in onCreate: the owner simulates and streams
 // its pose; a copy owned by another peer is tagged "remote", made kinematic, has the behaviours of
-// `listToDeactivateOnRemotePlayer` switched off and only follows the stream (see heli_network.h for
-// what the room-service binding still has to provide).
+// `listToDeactivateOnRemotePlayer` switched off and only follows the stream: the networked view
+// observes this behaviour, whose stream record is the world position and then the world rotation.
 //
 // The objects found by name ("Camera_below", "_alarm", "lightRedGreen", "altitudeSensor",
 // "textMessageFuelAlert") are looked up among the helicopter's own active descendants first and in the
@@ -22,13 +22,14 @@
 #include "helicopter/flight_model.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
+#include "platform/net/state_stream.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/ui/text.h"
 
 namespace TarnHeliproject {
 
-class KXHelicopterScript : public quelmo::Behaviour {
+class KXHelicopterScript : public quelmo::Behaviour, public quelmo::net::StreamObserver {
  public:
   static constexpr const char* kTypeName = "KXHelicopterScript";
   static void reflect(quelmo::TypeBuilder<KXHelicopterScript>& t);
@@ -111,12 +112,14 @@ class KXHelicopterScript : public quelmo::Behaviour {
   // Whether the local peer owns (and so simulates) this helicopter; true for a local helicopter.
   bool isMine() const { return owned_; }
   // Turns a freshly created helicopter into a copy of another peer's: tag "remote", the listed
-  // behaviours off, kinematic without gravity, the rotor spinners on. The room-service binding calls it
-  // (through onCreate) for helicopters it does not own.
+  // behaviours off, kinematic without gravity, the rotor spinners on. onCreate calls it for a
+  // helicopter that another peer owns.
   void becomeRemoteCopy();
   // The state stream, in its order: world position, then world rotation.
   void writeStreamState(quelmo::Vec3& position, quelmo::Quat& rotation) const;
   void readStreamState(quelmo::Vec3 position, quelmo::Quat rotation);
+  // The networked view's stream: the owner writes its pose, a copy reads the pose to follow.
+  void onSerializeState(quelmo::net::StateStream& stream) override;
 
   // The rigid body's mass and the world's gravity give this (may exceed 1).
   float currentHoverSpeed() const;

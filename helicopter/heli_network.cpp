@@ -1,11 +1,18 @@
 #include "helicopter/heli_network.h"
 
+#include "platform/net/network_view.h"
+
 namespace TarnHeliproject {
 
-bool ownedLocally(const quelmo::SceneObject&) {
-  return true;
+bool ownedLocally(const quelmo::SceneObject& o) {
+  // A view without an id was instantiated locally, not through the room: nobody else can own it.
+  const auto* view = o.getComponent<quelmo::net::NetworkView>();
+  return view == nullptr || view->id() == 0 || view->isMine();
 }
 
-void useReliableDeltaSync(quelmo::SceneObject&) {}
+void useReliableDeltaSync(quelmo::SceneObject& o) {
+  if (auto* view = o.getComponent<quelmo::net::NetworkView>())
+    view->setSync(quelmo::net::ViewSync::ReliableChanged);
+}
 
 }  // namespace TarnHeliproject

@@ -1,17 +1,14 @@
 #pragma once
 
-// What the helicopter behaviours ask of the room service, in one place. The engine has no networked
-// view component yet: until it does, every helicopter is owned by the local peer and nothing is
-// streamed. The room-service binding plugs in here (ownership from the object's networked view, the
-// view's synchronisation mode) and calls KXHelicopterScript's stream entry points
-// (writeStreamState / readStreamState) at the stream's send rate.
+// What the helicopter behaviours ask of the room service, in one place: ownership and the
+// synchronisation of the object's networked view (platform/net). A helicopter without a networked view,
+// or one instantiated locally rather than through the room, is owned by the local peer.
 
 #include "platform/core/scene_object.h"
 
 namespace TarnHeliproject {
 
 // Whether the local peer owns the networked object `o` (decided once, when the object is created).
-// True for an object without a networked view.
 bool ownedLocally(const quelmo::SceneObject& o);
 
 // Asks for reliable delta-compressed synchronisation (values sent reliably and only when changed) on

@@ -18,6 +18,7 @@
 #include "platform/audio/audio_types_registration.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
+#include "platform/net/net_system.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/render_types_registration.h"
@@ -64,6 +65,7 @@ class HeliFixture : public ::testing::Test {
     helicopter::registerTypes(*registry);
     render::registerTypes(*registry);
     ui::registerTypes(*registry);
+    net::registerTypes(*registry);
     registry->add<MessageLog>();
     std::filesystem::copy(sourceContentFolder() / "resources", dir / "resources",
                           std::filesystem::copy_options::recursive);

@@ -387,7 +387,7 @@ TEST_F(HelicopterTest, InTheFreeFlightSceneTheIdleHelicopterClimbsWhileWIsHeldFr
 TEST_F(HelicopterTest, ARemoteCopyIsKinematicTaggedRemoteAndFollowsTheStream) {
   load("[" + kGround + "," + heliAt("Heli", {0, 0, 0}, "VantroVehicles/KXHelicopterReal") + "]");
   auto& h = heli();
-  EXPECT_TRUE(h.isMine()) << "without a networked view the local peer owns it";
+  EXPECT_TRUE(h.isMine()) << "instantiated locally, not through the room: the local peer owns it";
   EXPECT_TRUE(h.controlledByInput) << "set by the owner";
   EXPECT_FALSE(h.enabled()) << "Costyl switches it on";
   h.becomeRemoteCopy();
