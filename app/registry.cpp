@@ -1,5 +1,6 @@
 #include "app/registry.h"
 
+#include "chat/chat.h"
 #include "common/common.h"
 #include "helicopter/helicopter.h"
 #include "lobby/lobby.h"
@@ -10,6 +11,7 @@
 #include "platform/nav/nav_mesh_system.h"
 #include "platform/physics/physics_system.h"
 #include "platform/ui/ui_types.h"
+#include "world/world.h"
 
 namespace quelmo::app {
 
@@ -23,6 +25,8 @@ std::shared_ptr<TypeRegistry> makeRegistry() {
   common::registerTypes(*registry);
   ui::registerTypes(*registry);
   lobby::registerTypes(*registry);
+  chat::registerTypes(*registry);
+  world::registerTypes(*registry);
   helicopter::registerTypes(*registry);
   missions::registerTypes(*registry);
   return registry;
