@@ -60,7 +60,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 Engine::~Engine() {
   Scope scope(*this);
   if (scene_) {
-    for (auto& s : systems_) s->sceneUnloading(*scene_);
+    forEachSystem([&](EngineSystem& s) { s.sceneUnloading(*scene_); });
     std::vector<Ref<SceneObject>> roots(scene_->roots().begin(), scene_->roots().end());
     for (auto& r : roots)
       if (r) destroyNow(*r);
@@ -226,7 +226,10 @@ void Engine::runHook(Hook h) {
       case Hook::Frame: guarded(*c, "onFrame", [&] { c->onFrame(); }); break;
       case Hook::LateFrame: guarded(*c, "onLateFrame", [&] { c->onLateFrame(); }); break;
       case Hook::PhysicsStep: guarded(*c, "onPhysicsStep", [&] { c->onPhysicsStep(); }); break;
-      case Hook::Gui: guarded(*c, "onGui", [&] { c->onGui(); }); break;
+      case Hook::Gui:
+        forEachSystem([&](EngineSystem& s) { s.beforeGuiHook(*c); });
+        guarded(*c, "onGui", [&] { c->onGui(); });
+        break;
       default: break;
     }
   }
@@ -273,23 +276,23 @@ void Engine::step() {
   started_ = true;
   nextFrameSeconds_ = -1;
 
-  for (auto& s : systems_) s->pollInput();
-  for (auto& s : systems_) s->pointerEvents();
-  for (auto& s : systems_) s->networkDispatch();
+  forEachSystem([&](EngineSystem& s) { s.pollInput(); });
+  forEachSystem([&](EngineSystem& s) { s.pointerEvents(); });
+  forEachSystem([&](EngineSystem& s) { s.networkDispatch(); });
   runPendingStarts();
   runPhysicsSteps();
   runPendingStarts();
   runHook(Hook::Frame);
   runDueRoutinesAndInvocations();
   runHook(Hook::LateFrame);
-  for (auto& s : systems_) s->streamWrites();
-  for (auto& s : systems_) s->render();
+  forEachSystem([&](EngineSystem& s) { s.streamWrites(); });
+  forEachSystem([&](EngineSystem& s) { s.render(); });
   runHook(Hook::Gui);
-  for (auto& s : systems_) s->gui();
+  forEachSystem([&](EngineSystem& s) { s.gui(); });
   runDeferredDestroys();
-  for (auto& s : systems_) s->networkFlush();
+  forEachSystem([&](EngineSystem& s) { s.networkFlush(); });
   runPendingLoad();
-  for (auto& s : systems_) s->endFrame();
+  forEachSystem([&](EngineSystem& s) { s.endFrame(); });
   stats_.objects = scene_->objectCount();
   stats_.components = table_.liveCount() - stats_.objects;
   inStep_ = false;
@@ -312,7 +315,7 @@ void Engine::runPhysicsSteps() {
     inPhysics_ = true;
     runHook(Hook::PhysicsStep);
     runRoutines(WaitKind::PhysicsStep);
-    for (auto& s : systems_) s->physicsStep();
+    forEachSystem([&](EngineSystem& s) { s.physicsStep(); });
     inPhysics_ = false;
     ++steps;
   }
@@ -586,7 +589,7 @@ void Engine::destroyNow(SceneObject& root) {
   forSubtree(root, [&](SceneObject& o) { subtree.push_back(&o); });
   for (SceneObject* o : subtree) o->destroyPending_ = true;
   for (SceneObject* o : subtree)
-    for (auto& s : systems_) s->objectDestroying(*o);
+    forEachSystem([&](EngineSystem& s) { s.objectDestroying(*o); });
   for (SceneObject* o : subtree) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
@@ -730,7 +733,7 @@ bool Engine::loadSceneNow(std::string_view name) {
 
 bool Engine::switchScene(const std::string& name, int buildIndex) {
   Scope scope(*this);
-  for (auto& s : systems_) s->sceneUnloading(*scene_);
+  forEachSystem([&](EngineSystem& s) { s.sceneUnloading(*scene_); });
   std::vector<Ref<SceneObject>> roots(scene_->roots().begin(), scene_->roots().end());
   for (auto& r : roots)
     if (SceneObject* o = r.get()) destroyNow(*o);
@@ -742,11 +745,11 @@ bool Engine::switchScene(const std::string& name, int buildIndex) {
   flushDeadRoutines();
   scene_ = std::make_unique<Scene>(*this, name, buildIndex);
   sceneStartNs_ = timeNs_;
-  for (auto& s : systems_) s->sceneStarting(*scene_);
+  forEachSystem([&](EngineSystem& s) { s.sceneStarting(*scene_); });
   std::string error;
   bool ok = sceneSource_ && sceneSource_->populate(*scene_, error);
   if (!ok) log_->error("Scene \"" + name + "\" could not be loaded: " + error);
-  for (auto& s : systems_) s->sceneLoaded(*scene_);
+  forEachSystem([&](EngineSystem& s) { s.sceneLoaded(*scene_); });
   log_->info("Loaded scene \"" + name + "\" (build index " + std::to_string(buildIndex) + ")");
   return ok;
 }

@@ -43,6 +43,8 @@ class EngineSystem {
   // The library step of one physics step (after the physics hooks), with its contact events.
   virtual void physicsStep() {}
   virtual void streamWrites() {}
+  // Before each behaviour's onGui (the interface resets its colour and skin per behaviour).
+  virtual void beforeGuiHook(Component&) {}
   virtual void render() {}
   virtual void gui() {}
   virtual void networkFlush() {}
@@ -342,6 +344,13 @@ class Engine {
     uint64_t unlogged;
   };
 
+  // Calls f on every system by index: a system may add another during a phase (the new one joins the
+  // phase after this one).
+  template <class F>
+  void forEachSystem(F&& f) {
+    const size_t n = systems_.size();
+    for (size_t i = 0; i < n && i < systems_.size(); ++i) f(*systems_[i]);
+  }
   void runPendingStarts();
   void sendEnable(Component& c);
   void sendDisable(Component& c);

@@ -338,6 +338,10 @@ void GuiSystem::render() {
   gui_->beginFrame(screenSize(), engine_.deltaTime());
 }
 
+void GuiSystem::beforeGuiHook(Component&) {
+  if (gui_) gui_->resetState();
+}
+
 void GuiSystem::gui() {
   layoutWidgets();
   if (windowed()) drawWidgets();

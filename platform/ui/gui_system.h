@@ -99,6 +99,8 @@ class GuiSystem : public ScriptedPointer {
   void pointerEvents() override;
   void render() override;
   void gui() override;
+  // Each behaviour's interface calls start from the default colour and skin.
+  void beforeGuiHook(Component&) override;
   void endFrame() override;
   void sceneUnloading(Scene&) override;
 
