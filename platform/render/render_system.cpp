@@ -1,5 +1,7 @@
 #include "platform/render/render_system.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -22,6 +24,16 @@ std::unique_ptr<render::Renderer> makeRenderer(Engine& engine, render::Window* w
   std::string error;
   auto renderer = render::Renderer::create(settings, &error);
   if (!renderer) throw std::runtime_error("the renderer cannot start: " + error);
+  if (window) {
+    // A software rasteriser holds the world scene's 30 frames per second only at the plain level.
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string glRenderer = name ? name : "";
+    if (glRenderer.find("llvmpipe") != std::string::npos || glRenderer.find("softpipe") != std::string::npos) {
+      if (engine.qualityLevel() > 1) engine.setQualityLevel(1);
+      engine.log().info("Software renderer (" + glRenderer + "): quality level " +
+                        std::to_string(engine.qualityLevel()));
+    }
+  }
   renderer->setQualityLevel(engine.qualityLevel());
   return renderer;
 }
