@@ -9,12 +9,39 @@
 #include "platform/input/input.h"
 #include "platform/render/render_system.h"
 #include "platform/nav/nav_mesh_system.h"
+#include "platform/net/net_system.h"
 #include "platform/physics/physics_system.h"
 #include "platform/scene/content_scenes.h"
 #include "platform/storage/storage_system.h"
 #include "platform/ui/gui_system.h"
+#include "server/embedded_server.h"
 
 namespace quelmo::app {
+
+namespace {
+
+// The room service inside the game, for play without a configured server.
+class EmbeddedRoomService : public net::EmbeddedService {
+ public:
+  explicit EmbeddedRoomService(std::unique_ptr<server::EmbeddedServer> s) : server_(std::move(s)) {}
+  uint16_t port() const override { return server_->port(); }
+
+ private:
+  std::unique_ptr<server::EmbeddedServer> server_;
+};
+
+net::NetSettings roomServiceSettings(const Options& o) {
+  net::NetSettings settings;
+  settings.serverOverride = o.server;
+  settings.embeddedService = []() -> protocol::Result<std::unique_ptr<net::EmbeddedService>> {
+    auto started = server::EmbeddedServer::start(server::ServerSettings{});
+    if (!started.ok()) return protocol::Result<std::unique_ptr<net::EmbeddedService>>::failure(started.error());
+    return std::unique_ptr<net::EmbeddedService>(std::make_unique<EmbeddedRoomService>(std::move(started).value()));
+  };
+  return settings;
+}
+
+}  // namespace
 
 void prepareContentCheck(Engine& engine) { audio::installAudio(engine); }
 
@@ -52,6 +79,7 @@ std::unique_ptr<Engine> makeGameEngine(const Options& o, bool logToStdout, rende
   ui::installGui(*engine);
   physics::installPhysics(*engine);
   nav::installNavigation(*engine);
+  net::installNet(*engine, roomServiceSettings(o));
   Input& input = inputOf(*engine);
   std::vector<std::string> problems;
   auto axes = std::filesystem::path(config.contentDir) / "input.json";

@@ -9,6 +9,7 @@
 #include "platform/packages/packages.h"
 #include "platform/render/render_types_registration.h"
 #include "platform/nav/nav_mesh_system.h"
+#include "platform/net/net_system.h"
 #include "platform/physics/physics_system.h"
 #include "platform/ui/ui_types.h"
 #include "world/world.h"
@@ -22,6 +23,7 @@ std::shared_ptr<TypeRegistry> makeRegistry() {
   packages::registerTypes(*registry);
   physics::registerTypes(*registry);
   nav::registerTypes(*registry);
+  net::registerTypes(*registry);
   common::registerTypes(*registry);
   ui::registerTypes(*registry);
   lobby::registerTypes(*registry);
