@@ -59,6 +59,10 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 
 Engine::~Engine() {
   Scope scope(*this);
+  // Hooks that run while the scene goes (onDisable, onDestroy, room-service callbacks) may ask for a
+  // scene load; there is none to switch to any more.
+  tearingDown_ = true;
+  pendingLoad_.reset();
   if (scene_) {
     forEachSystem([&](EngineSystem& s) { s.sceneUnloading(*scene_); });
     std::vector<Ref<SceneObject>> roots(scene_->roots().begin(), scene_->roots().end());
@@ -660,6 +664,7 @@ void Engine::runDeferredDestroys() {
 // ---------------------------------------------------------------- scenes
 
 void Engine::loadScene(std::string_view name) {
+  if (tearingDown_) return;
   if (sceneSource_ && sceneSource_->buildIndex(name) < 0) {
     log_->error("Scene \"" + std::string(name) + "\" is not in the build list");
     return;
@@ -677,6 +682,7 @@ void Engine::loadScene(int buildIndex) {
 }
 
 int Engine::loadSceneInBackground(std::string_view name, int priority) {
+  if (tearingDown_) return 0;
   if (sceneSource_ && sceneSource_->buildIndex(name) < 0) {
     log_->error("Scene \"" + std::string(name) + "\" is not in the build list");
     return 0;
@@ -732,6 +738,7 @@ bool Engine::loadSceneNow(std::string_view name) {
 }
 
 bool Engine::switchScene(const std::string& name, int buildIndex) {
+  if (tearingDown_) return false;
   Scope scope(*this);
   forEachSystem([&](EngineSystem& s) { s.sceneUnloading(*scene_); });
   std::vector<Ref<SceneObject>> roots(scene_->roots().begin(), scene_->roots().end());

@@ -401,6 +401,7 @@ class Engine {
   int screenWidth_;
   int screenHeight_;
   bool quitRequested_ = false;
+  bool tearingDown_ = false;  // in ~Engine: no more scene loads
 
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Invocation> invocations_;

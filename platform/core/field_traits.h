@@ -65,6 +65,27 @@ struct FieldTraits<float> {
   static bool fromValue(const Value& v, float& out);
 };
 
+// Doubles travel as floats in a Value (a remote call or message carries single precision).
+template <>
+struct FieldTraits<double> {
+  static std::string typeName() { return "double"; }
+  static bool fromJson(const nlohmann::json& j, double& out, LoadContext&, std::string& error) {
+    if (!j.is_number()) {
+      error = "expected a number";
+      return false;
+    }
+    out = j.get<double>();
+    return true;
+  }
+  static Value toValue(double v) { return Value(v); }
+  static bool fromValue(const Value& v, double& out) {
+    auto f = v.asFloat();
+    if (!f) return false;
+    out = *f;
+    return true;
+  }
+};
+
 template <>
 struct FieldTraits<std::string> {
   static std::string typeName() { return "string"; }
