@@ -1,0 +1,150 @@
+// Two peers and the real room service on loopback, driven from the test's thread: the owner flies the
+// networked helicopter, the other peer's copy is tagged "remote", kinematic, follows the stream and its
+// rotors spin.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <spdlog/sinks/null_sink.h>
+
+#include "helicopter/KXHeliDamageControl.h"
+#include "helicopter/KXRotate.h"
+#include "platform/net/net_system.h"
+#include "server/server.h"
+#include "tests/helicopter/heli_fixture.h"
+
+namespace quelmo::testing {
+namespace {
+
+using TarnHeliproject::KXHelicopterScript;
+using TarnHeliproject::KXRotate;
+
+class TwoPeerTest : public HeliFixture {
+ protected:
+  TwoPeerTest() {
+    server::ServerSettings settings;
+    settings.port = 0;
+    server_ = std::make_unique<server::Server>(
+        settings,
+        std::make_shared<spdlog::logger>("room-service", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    auto started = server_->start();
+    if (!started.ok()) ADD_FAILURE() << started.error();
+    writeFile(dir / "build.json", R"({"scenes": ["Arena"]})");
+    writeFile(dir / "scenes" / "Arena.json", "{\"objects\": [" + kGround + "]}");
+  }
+  ~TwoPeerTest() override {
+    peers_.clear();
+    server_.reset();
+  }
+
+  Engine& addPeer(const std::string& name) {
+    EngineConfig c;
+    c.name = name;
+    c.registry = registry;
+    c.seed = peers_.size() + 1;
+    c.captureLog = true;
+    c.contentDir = dir;
+    c.configDir = freshTestFolder();
+    c.dataDir = c.configDir / "data";
+    Engine& e = *peers_.emplace_back(std::make_unique<Engine>(c));
+    installContent(e);
+    physics::installPhysics(e);
+    audio::installAudio(e);
+    net::installNet(e);
+    std::vector<std::string> problems;
+    inputOf(e).loadAxes(dir / "input.json", problems);
+    EXPECT_TRUE(e.loadSceneNow("Arena"));
+    auto& n = net::netOf(e);
+    EXPECT_TRUE(n.setPlayerName(name));
+    EXPECT_TRUE(n.connectToMaster("127.0.0.1", server_->port(), "quelmo-test", "1.0"));
+    EXPECT_TRUE(runUntil([&] { return n.connectionState() == net::ConnectionState::JoinedLobby; }));
+    if (peers_.size() == 1)
+      EXPECT_TRUE(n.createRoom("heli", 8));
+    else
+      EXPECT_TRUE(n.joinRoom("heli"));
+    EXPECT_TRUE(runUntil([&] {
+      for (auto& p : peers_)
+        if (net::netOf(*p).playerCountInRoom() != static_cast<int>(peers_.size())) return false;
+      return n.inRoom() && n.time() > 0;
+    }));
+    return e;
+  }
+
+  void round() {
+    server_->poll(1);
+    for (auto& p : peers_) p->step();
+  }
+  bool runUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      round();
+    }
+    return true;
+  }
+  static KXHelicopterScript* heliIn(Engine& e) {
+    auto all = e.findObjectsOfType<KXHelicopterScript>();
+    return all.empty() ? nullptr : all.front();
+  }
+
+  std::unique_ptr<server::Server> server_;
+  std::vector<std::unique_ptr<Engine>> peers_;
+};
+
+TEST_F(TwoPeerTest, TheOwnerFliesAndTheOtherPeersCopyIsAKinematicRemoteThatFollowsWithSpinningRotors) {
+  Engine& owner = addPeer("Pilot");
+  Engine& other = addPeer("Watcher");
+  SceneObject* mine =
+      net::netOf(owner).instantiate("VantroVehicles/KXHelicopterReal", {0, 0, 0}, kQuatIdentity);
+  ASSERT_NE(mine, nullptr);
+  ASSERT_TRUE(runUntil([&] { return heliIn(other) != nullptr; })) << "the copy never arrived";
+  KXHelicopterScript& pilot = *heliIn(owner);
+  KXHelicopterScript& copy = *heliIn(other);
+
+  EXPECT_TRUE(pilot.isMine());
+  EXPECT_TRUE(pilot.controlledByInput);
+  EXPECT_EQ(mine->tag(), "Player");
+  EXPECT_FALSE(mine->getComponent<physics::Rigidbody>()->isKinematic);
+
+  SceneObject& copyObject = copy.object();
+  EXPECT_FALSE(copy.isMine());
+  EXPECT_FALSE(copy.controlledByInput) << "the spawn manager must never take it for the local player's";
+  EXPECT_EQ(copyObject.tag(), "remote");
+  auto& copyBody = *copyObject.getComponent<physics::Rigidbody>();
+  EXPECT_TRUE(copyBody.isKinematic);
+  EXPECT_FALSE(copyBody.useGravity);
+  EXPECT_FALSE(copyObject.getComponent<TarnHeliproject::KXHeliDamageControl>()->enabled());
+  EXPECT_TRUE(copyObject.findChild("RotorTemplate")->getComponent<KXRotate>()->enabled());
+  EXPECT_TRUE(copyObject.findChild("tail_Rotor")->getComponent<KXRotate>()->enabled());
+
+  // The owner takes off: its rotor at full speed, the collective held up.
+  ASSERT_TRUE(runUntil([&] { return pilot.enabled(); }))
+      << "Costyl switches the flight behaviour on after 1 s";
+  pilot.rotor_Velocity = 1;
+  inputOf(owner).queueKey("W", true);
+  ASSERT_TRUE(runUntil([&] { return mine->transform().position().y > 3; })) << "the owner never climbed";
+  const Quat rotorBefore = copyObject.findChild("RotorTemplate")->transform().localRotation();
+  ASSERT_TRUE(runUntil([&] { return copyObject.transform().position().y > 2.5f; }))
+      << "the copy did not follow";
+  EXPECT_NE(copyObject.findChild("RotorTemplate")->transform().localRotation(), rotorBefore) << "rotors spin";
+  EXPECT_FLOAT_EQ(copy.rotor_Velocity, 0) << "no flight model on a copy";
+  EXPECT_TRUE(copyBody.isKinematic);
+  EXPECT_EQ(copyObject.tag(), "remote") << "Costyl keeps the copy's tag";
+
+  // Once the owner hovers, the copy closes the gap.
+  inputOf(owner).queueKey("W", false);
+  pilot.rotor_Velocity = pilot.currentHoverSpeed();
+  ASSERT_TRUE(runUntil([&] {
+    return glm::distance(copyObject.transform().position(), mine->transform().position()) < 0.5f;
+  })) << "copy at "
+      << copyObject.transform().position().y << ", owner at " << mine->transform().position().y;
+  for (auto* e : {&owner, &other})
+    for (const auto& entry : e->log().entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
+}
+
+}  // namespace
+}  // namespace quelmo::testing
