@@ -2,6 +2,7 @@
 
 #include "helicopter/Costyl.h"
 #include "helicopter/KXAutodestroy.h"
+#include "helicopter/KXDialArt.h"
 #include "helicopter/KXGetScreenShoot.h"
 #include "helicopter/KXHeliDamageControl.h"
 #include "helicopter/KXHelicopterScript.h"
@@ -20,6 +21,7 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::KXRotate>();
   registry.add<TarnHeliproject::KXAutodestroy>();
   registry.add<TarnHeliproject::KXGetScreenShoot>();
+  registry.add<TarnHeliproject::KXDialArt>();
 }
 
 }  // namespace quelmo::helicopter
