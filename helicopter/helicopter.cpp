@@ -8,6 +8,7 @@
 #include "helicopter/KXHelicopterScript.h"
 #include "helicopter/KXPlatformCheck.h"
 #include "helicopter/KXRotate.h"
+#include "helicopter/KXRotatePlane.h"
 #include "helicopter/KXTrigerCheckOnFly.h"
 
 namespace quelmo::helicopter {
@@ -21,6 +22,7 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::KXRotate>();
   registry.add<TarnHeliproject::KXAutodestroy>();
   registry.add<TarnHeliproject::KXGetScreenShoot>();
+  registry.add<TarnHeliproject::KXRotatePlane>();
   registry.add<TarnHeliproject::KXDialArt>();
 }
 
