@@ -79,13 +79,6 @@ class HeliFixture : public ::testing::Test {
     writeFile(dir / "scenes" / "Test.json", R"({"objects": )" + objects + "}");
     return start("Test", frameStep);
   }
-  // Loads a scene of the shipped content as it is.
-  Engine& loadShipped(const std::string& scene) {
-    std::filesystem::create_directories(dir / "scenes");
-    std::filesystem::copy_file(sourceContentFolder() / "scenes" / (scene + ".json"),
-                               dir / "scenes" / (scene + ".json"));
-    return start(scene, 1.0 / 60.0);
-  }
   Engine& start(const std::string& scene, double frameStep) {
     writeFile(dir / "build.json", R"({"scenes": [")" + scene + R"("]})");
     EngineConfig c;

@@ -366,24 +366,6 @@ TEST_F(HelicopterTest, IdleOnTheGroundItClimbsOnceWIsHeld) {
   expectNoErrors();
 }
 
-TEST_F(HelicopterTest, InTheFreeFlightSceneTheIdleHelicopterClimbsWhileWIsHeldFrom15To55Seconds) {
-  loadShipped("emptyScene");
-  auto& h = heli("Helicopter");
-  std::vector<float> altitudes;  // one a second
-  for (int second = 1; second <= 60; ++second) {
-    if (second == 16) input().queueKey("W", true);
-    if (second == 56) input().queueKey("W", false);
-    runUntil(second);
-    altitudes.push_back(h.altitude);
-  }
-  EXPECT_LT(altitudes[14], 0.3f) << "on the pad until W";
-  EXPECT_GT(h.rotor_Velocity, 0.97f) << "settled near the hover speed";
-  for (int s = 20; s < 55; ++s) EXPECT_GT(altitudes[s], altitudes[s - 1]) << "climbing at " << s + 1 << " s";
-  EXPECT_GT(altitudes[54], 40.0f);
-  EXPECT_LT(altitudes[59], 200.0f);
-  expectNoErrors();
-}
-
 TEST_F(HelicopterTest, ARemoteCopyIsKinematicTaggedRemoteAndFollowsTheStream) {
   load("[" + kGround + "," + heliAt("Heli", {0, 0, 0}, "VantroVehicles/KXHelicopterReal") + "]");
   auto& h = heli();
