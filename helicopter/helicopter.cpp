@@ -2,6 +2,7 @@
 
 #include "helicopter/Costyl.h"
 #include "helicopter/KXAutodestroy.h"
+#include "helicopter/KXCamerasControl.h"
 #include "helicopter/KXDialArt.h"
 #include "helicopter/KXGetScreenShoot.h"
 #include "helicopter/KXHeliDamageControl.h"
@@ -10,6 +11,7 @@
 #include "helicopter/KXRotate.h"
 #include "helicopter/KXRotatePlane.h"
 #include "helicopter/KXTrigerCheckOnFly.h"
+#include "helicopter/NewSmoothFollow.h"
 
 namespace quelmo::helicopter {
 
@@ -24,6 +26,8 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::KXGetScreenShoot>();
   registry.add<TarnHeliproject::KXRotatePlane>();
   registry.add<TarnHeliproject::KXDialArt>();
+  registry.add<TarnHeliproject::KXCamerasControl>();
+  registry.add<TarnHeliproject::NewSmoothFollow>();
 }
 
 }  // namespace quelmo::helicopter
