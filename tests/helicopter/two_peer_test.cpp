@@ -127,9 +127,11 @@ TEST_F(TwoPeerTest, TheOwnerFliesAndTheOtherPeersCopyIsAKinematicRemoteThatFollo
   pilot.rotor_Velocity = 1;
   inputOf(owner).queueKey("W", true);
   ASSERT_TRUE(runUntil([&] { return mine->transform().position().y > 3; })) << "the owner never climbed";
-  const Quat rotorBefore = copyObject.findChild("RotorTemplate")->transform().localRotation();
   ASSERT_TRUE(runUntil([&] { return copyObject.transform().position().y > 2.5f; }))
       << "the copy did not follow";
+  // Five frames turn the spinner by 5 x 2000 / 60 degrees, never a whole number of turns.
+  const Quat rotorBefore = copyObject.findChild("RotorTemplate")->transform().localRotation();
+  for (int i = 0; i < 5; ++i) round();
   EXPECT_NE(copyObject.findChild("RotorTemplate")->transform().localRotation(), rotorBefore) << "rotors spin";
   EXPECT_FLOAT_EQ(copy.rotor_Velocity, 0) << "no flight model on a copy";
   EXPECT_TRUE(copyBody.isKinematic);
