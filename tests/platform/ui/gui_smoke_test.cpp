@@ -112,6 +112,14 @@ TEST_F(GuiSmoke, MousePressAndReleaseOnTheButton) {
     SDL_Delay(5);
   }
   ASSERT_TRUE(gui->pointerOverControl()) << "the pointer never reached the button";
+  // On a busy machine the X server may still deliver the motion of an earlier warp: let the pointer
+  // settle over the button for a few frames before pressing.
+  for (int settled = 0, attempt = 0; settled < 10 && attempt < 400; ++attempt) {
+    SDL_Delay(5);
+    settled = (frame(), gui->pointerOverControl()) ? settled + 1 : 0;
+    if (settled == 0) SDL_WarpMouseInWindow(window->sdlWindow(), x, y);
+  }
+  ASSERT_TRUE(gui->pointerOverControl()) << "the pointer did not stay over the button";
   auto send = [&](Uint32 type) {
     SDL_Event e{};
     e.type = type;
@@ -123,6 +131,12 @@ TEST_F(GuiSmoke, MousePressAndReleaseOnTheButton) {
     e.button.y = y;
     SDL_PushEvent(&e);
   };
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = SDL_GetWindowID(window->sdlWindow());
+  motion.motion.x = x;
+  motion.motion.y = y;
+  SDL_PushEvent(&motion);
   send(SDL_MOUSEBUTTONDOWN);
   EXPECT_FALSE(frame()) << "pressed, not yet released";
   send(SDL_MOUSEBUTTONUP);
