@@ -129,7 +129,7 @@ void KXDialArt::onStart() {
   image->color = Color{1, 1, 1, 1};
 
   const float half = 0.5f * std::min(r.width, r.height);
-  const float fontSize = labelSize > 0.0f ? labelSize : half / 4.0f;
+  const float fontSize = labelSize > 0.0f ? labelSize : half / 5.0f;
   for (size_t i = 0; i < labels.size(); ++i) {
     const float angle = dialart::labelAngle(static_cast<int>(i), static_cast<int>(labels.size()), span);
     addText("Label" + std::to_string(i), labels[i], dialart::dialDirection(angle) * (labelRadius * half),

@@ -54,11 +54,11 @@ class KXDialArt : public quelmo::Behaviour {
   // Numbers at the major marks: a full turn spreads them evenly, a part turn from 0 to `span`.
   std::vector<std::string> labels;
   quelmo::Color labelColor{0.93f, 0.93f, 0.90f, 1.0f};
-  float labelRadius = 0.56f;  // fraction of half the rectangle's smaller side
-  float labelSize = 0.0f;     // font pixels; 0: an eighth of the smaller side
-  std::string caption;        // a line inside the face, below its centre
+  float labelRadius = 0.5f;  // fraction of half the rectangle's smaller side
+  float labelSize = 0.0f;    // font pixels; 0: a tenth of the smaller side
+  std::string caption;       // a line inside the face, below its centre
   quelmo::Color captionColor{0.75f, 0.77f, 0.72f, 1.0f};
-  float captionOffset = -0.36f;  // fraction of half the smaller side, from the centre (negative: below)
+  float captionOffset = -0.22f;  // fraction of half the smaller side, from the centre (negative: below)
 
   // The picture painted, for tests and tools; the same as what the Image shows.
   const quelmo::render::Image* picture() const;

@@ -149,9 +149,9 @@ TEST_F(DialArtTest, AFaceIsPaintedAtItsRectangleSizeWithItsNumbersAndCaption) {
     const char* text;
     Vec2 centre;
   };
-  const float r = 0.56f * 68;
+  const float r = 0.5f * 68;
   for (Label l : {Label{"Label0", "0", {200, 200 + r}}, Label{"Label1", "1", {200 + r, 200}},
-                  Label{"Label2", "2", {200, 200 - r}}, Label{"Caption", "ALT", {200, 200 - 0.36f * 68}}}) {
+                  Label{"Label2", "2", {200, 200 - r}}, Label{"Caption", "ALT", {200, 200 - 0.22f * 68}}}) {
     SceneObject& o = obj(std::string("Canvas/Face/") + l.name);
     EXPECT_EQ(o.getComponent<ui::Text>()->text, l.text);
     const Vec2 c = o.getComponent<ui::RectTransform>()->screenCenter();
