@@ -42,7 +42,7 @@ void ProfanFilterForNickname::reflect(quelmo::TypeBuilder<ProfanFilterForNicknam
 void ProfanFilterForNickname::GetName() {
   auto filter = quelmo::lobby::filterOf(engine(), forbiddenWords, specSymbols);
   words = filter->words();
-  specs = filter->restrictedSymbols();
+  symbols = filter->restrictedSymbols();
   forbiddenWordsString = filter->pattern();
   result = filter->filter(nick, [this](int lo, int hi) { return engine().randomInt(lo, hi); },
                           [this](const std::string& e) { log().error("nickname filter: " + e); });

@@ -31,7 +31,7 @@ class ProfanFilterForNickname : public quelmo::Behaviour {
   std::string forbiddenWordsString;
   std::vector<std::string> seperators{"\n"};
   std::vector<std::string> words;
-  std::vector<std::string> specs;
+  std::vector<std::string> symbols;
   std::string nick;
   std::string result;
 
