@@ -91,6 +91,19 @@ void PhysicsWorld::Impl::postStep() {
     std::uint32_t body = colliders[colliderSlot].body;
     return body == BodyHandle::kNone ? BodyHandle{} : bodyHandle(body);
   };
+  auto triggerEvent = [&](TriggerEvent::Kind kind, ColliderHandle trigger, ColliderHandle other) {
+    TriggerEvent e;
+    e.kind = kind;
+    e.trigger = trigger;
+    e.other = other;
+    e.triggerBody = bodyOf(trigger.index);
+    e.otherBody = bodyOf(other.index);
+    e.triggerUserId = colliders[trigger.index].desc.userId;
+    e.otherUserId = colliders[other.index].desc.userId;
+    e.triggerBodyUserId = e.triggerBody.isNone() ? 0 : bodies[e.triggerBody.index].desc.userId;
+    e.otherBodyUserId = e.otherBody.isNone() ? 0 : bodies[e.otherBody.index].desc.userId;
+    return e;
+  };
 
   const int manifolds = dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
@@ -128,17 +141,7 @@ void PhysicsWorld::Impl::postStep() {
     bool trigger0 = isTriggerKind(kindOf(o0)), trigger1 = isTriggerKind(kindOf(o1));
     touching.emplace(pairKey(s0, s1), TouchingPair{h0, h1, steps, trigger0 || trigger1});
     if (trigger0 || trigger1) {
-      TriggerEvent e;
-      e.kind = TriggerEvent::Kind::Enter;
-      e.trigger = trigger0 ? h0 : h1;
-      e.other = trigger0 ? h1 : h0;
-      e.triggerBody = bodyOf(e.trigger.index);
-      e.otherBody = bodyOf(e.other.index);
-      e.triggerUserId = colliders[e.trigger.index].desc.userId;
-      e.otherUserId = colliders[e.other.index].desc.userId;
-      e.triggerBodyUserId = e.triggerBody.isNone() ? 0 : bodies[e.triggerBody.index].desc.userId;
-      e.otherBodyUserId = e.otherBody.isNone() ? 0 : bodies[e.otherBody.index].desc.userId;
-      events.triggers.push_back(e);
+      events.triggers.push_back(triggerEvent(TriggerEvent::Kind::Enter, trigger0 ? h0 : h1, trigger0 ? h1 : h0));
       continue;
     }
     ContactEvent e;
@@ -174,18 +177,9 @@ void PhysicsWorld::Impl::postStep() {
     }
     if (ownerEnabled(p.a) && ownerEnabled(p.b)) {
       if (p.trigger) {
-        TriggerEvent e;
-        e.kind = TriggerEvent::Kind::Exit;
         bool aIsTrigger = colliders[p.a.index].desc.trigger;
-        e.trigger = aIsTrigger ? p.a : p.b;
-        e.other = aIsTrigger ? p.b : p.a;
-        e.triggerBody = bodyOf(e.trigger.index);
-        e.otherBody = bodyOf(e.other.index);
-        e.triggerUserId = colliders[e.trigger.index].desc.userId;
-        e.otherUserId = colliders[e.other.index].desc.userId;
-        e.triggerBodyUserId = e.triggerBody.isNone() ? 0 : bodies[e.triggerBody.index].desc.userId;
-        e.otherBodyUserId = e.otherBody.isNone() ? 0 : bodies[e.otherBody.index].desc.userId;
-        events.triggers.push_back(e);
+        events.triggers.push_back(
+            triggerEvent(TriggerEvent::Kind::Exit, aIsTrigger ? p.a : p.b, aIsTrigger ? p.b : p.a));
       } else {
         ContactEvent e;
         e.kind = ContactEvent::Kind::End;
