@@ -49,7 +49,7 @@ bool dark(const uint8_t* p) {
 }
 
 TEST(PanelSmoke, TheFreeFlightSceneShowsTheInstrumentPanel) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through xvfb-run)";
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through tests/support/with-xvfb)";
   const auto shot = freshTestFolder() / "emptyScene.png";
   const GameRun run = runGame("--scene emptyScene --seconds 1.5 --screenshot 1.2:'" + shot.string() + "'");
   ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -45,7 +45,7 @@ size_t colourCount(const Image& image) {
 }
 
 TEST(GameSmoke, TheWindowShowsTheSampleScene) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through xvfb-run)";
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through tests/support/with-xvfb)";
   auto shot = testing::freshTestFolder() / "sample.png";
   GameRun run = runGame("--scene sample --seconds 1.2 --screenshot 1:'" + shot.string() + "'");
   ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -17,7 +17,7 @@ namespace {
 class RenderSmoke : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through xvfb-run)";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through tests/support/with-xvfb)";
     WindowSettings settings;
     settings.width = 640;
     settings.height = 360;

@@ -22,7 +22,7 @@ namespace {
 class RenderSystemWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through xvfb-run)";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through tests/support/with-xvfb)";
     render::WindowSettings settings;
     settings.width = 320;
     settings.height = 240;

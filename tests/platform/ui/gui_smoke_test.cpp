@@ -18,7 +18,7 @@ constexpr glm::vec4 kClear(0.05f, 0.10f, 0.20f, 1.0f);
 class GuiSmoke : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through xvfb-run)";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through tests/support/with-xvfb)";
     render::WindowSettings settings;
     settings.width = 800;
     settings.height = 600;

@@ -37,7 +37,7 @@ size_t colourCount(const render::Image& image) {
 class StartScreensInAWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through xvfb-run)";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through tests/support/with-xvfb)";
     render::WindowSettings settings;
     settings.width = 1280;
     settings.height = 720;
