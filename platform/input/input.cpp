@@ -113,6 +113,11 @@ float Input::getAxisRaw(std::string_view name) const {
   return std::clamp(v, -1.0f, 1.0f);
 }
 
+float Input::virtualAxis(std::string_view name) const {
+  auto vi = virtual_.find(name);
+  return vi == virtual_.end() ? 0.0f : std::clamp(vi->second, -1.0f, 1.0f);
+}
+
 void Input::queueKey(std::string_view key, bool down) { queued_.emplace_back(normal(key), down); }
 
 void Input::queueMousePosition(Vec2 p) {

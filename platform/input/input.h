@@ -45,6 +45,9 @@ class Input : public EngineSystem {
   float getAxis(std::string_view name) const;
   // Unsmoothed: -1, 0 or 1 from keys, plus the virtual source.
   float getAxisRaw(std::string_view name) const;
+  // The virtual source's value alone (the on-screen joystick), clamped to -1..1, whatever keys are
+  // held; 0 when nothing feeds it. Touch controls read this so that keys never steer them.
+  float virtualAxis(std::string_view name) const;
   // Pointer in screen pixels, origin bottom left, y up.
   Vec2 mousePosition() const { return mouse_; }
   Vec2 mouseDelta() const { return mouseDelta_; }
