@@ -210,9 +210,10 @@ flight::AxisReadings KXHelicopterScript::readAxes() const {
   a.horizontal = in.getAxis("Horizontal");
   a.vertical2 = in.getAxis("Vertical2");
   a.horizontal2 = in.getAxis("Horizontal2");
-  // The on-screen joystick feeds the input's virtual axes of the same names.
-  a.touchVertical = a.vertical;
-  a.touchHorizontal = a.horizontal;
+  // The on-screen joystick feeds the input's virtual axes of the same names; touch mode reads them
+  // alone, so held keys never steer a helicopter flown by touch.
+  a.touchVertical = in.virtualAxis("Vertical");
+  a.touchHorizontal = in.virtualAxis("Horizontal");
   return a;
 }
 

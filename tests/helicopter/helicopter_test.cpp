@@ -234,6 +234,17 @@ TEST_F(HelicopterTest, TouchPitchAndYawAreFrozenAtOrBelow5Units) {
     h.gotStopEngine();
     steps(1);
     EXPECT_FLOAT_EQ(h.v_2, 0.25f) << "collective from the buttons over the power factor";
+
+    // Keys of all four axes held: touch mode reads the joystick and the buttons only.
+    for (const char* key : {"Up", "D", "S", "Left"}) input().queueKey(key, true);
+    steps(30);
+    EXPECT_FLOAT_EQ(h.v, c.follows ? 0.6f : 0.0f) << "arrow keys do not pitch";
+    EXPECT_FLOAT_EQ(h.h, c.follows ? -0.4f : 0.0f) << "D does not yaw";
+    EXPECT_FLOAT_EQ(h.v_2, 0.25f) << "S does not lower the collective";
+    EXPECT_FLOAT_EQ(h.h_2, 1) << "the left arrow does not roll";
+    for (const char* key : {"Up", "D", "S", "Left"}) input().queueKey(key, false);
+    input().setVirtualAxis("Vertical", 0);
+    input().setVirtualAxis("Horizontal", 0);
   }
 }
 
