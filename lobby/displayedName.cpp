@@ -13,15 +13,20 @@ void displayedName::reflect(quelmo::TypeBuilder<displayedName>& t) {
   t.remoteCall("Sendname", &displayedName::Sendname, true);
 }
 
-void displayedName::onStart() {
-  quelmo::net::NetSystem& net = quelmo::net::netOf(engine());
-  Mename = net.playerName();
-  if (!isMine()) return;
+void displayedName::announce() {
   if (auto* view = networkView()) {
     // The service too refuses it from anyone but the owner.
     view->rpcWith("Sendname", CallTarget::All,
                   quelmo::net::CallOptions{.buffered = true, .compact = true, .ownerOnly = true}, {quelmo::Value(Mename)});
   }
+}
+
+void displayedName::onStart() {
+  quelmo::net::NetSystem& net = quelmo::net::netOf(engine());
+  Mename = net.playerName();
+  if (!isMine()) return;
+  announced_ = true;
+  announce();
   plname->setActive(false);
 }
 
@@ -32,6 +37,14 @@ void displayedName::Sendname(std::string param) {
   if (call && view && call->sender != view->ownerActor()) {
     log().warning("Sendname refused: actor " + std::to_string(call->sender) + " (" + net.playerNameOf(call->sender) +
                   ") does not own " + object().name());
+    // A buffered call of the same view and name replaces the owner's in the service's buffer, so the
+    // owner's peer, which gets every such call, announces again: late joiners then get the owner's
+    // name after the refused one. Once a frame is enough, since the new announcement follows every
+    // call this frame brought.
+    if (announced_ && isMine() && reannouncedFrame_ != engine().frameCount()) {
+      reannouncedFrame_ = engine().frameCount();
+      announce();
+    }
     return;
   }
   Myname1->text = param;

@@ -1,110 +1,27 @@
 // The lobby manager, the shared clock and the name tags of the shipped "demo scene2" with the real
 // room service on loopback and several client engines in one process, all driven from this thread.
 
-#include <gtest/gtest.h>
-#include <spdlog/sinks/null_sink.h>
+#include "tests/lobby/lobby_room.h"
 
-#include <chrono>
-#include <memory>
-#include <vector>
-
-#include "chat/chat.h"
 #include "lobby/DVM_VantroManager.h"
-#include "lobby/lobby.h"
+#include "lobby/displayedName.h"
 #include "lobby/nameFromAPI.h"
-#include "platform/net/net_system.h"
-#include "platform/packages/packages.h"
-#include "platform/physics/physics_system.h"
-#include "platform/render/render_types_registration.h"
-#include "platform/scene/content_scenes.h"
-#include "platform/ui/ui_types.h"
-#include "server/server.h"
-#include "tests/support/test_paths.h"
-#include "world/VantroTime.h"
-#include "world/world.h"
 
-namespace quelmo {
+namespace quelmo::testing {
 namespace {
 
-class LobbyRoom : public ::testing::Test {
- protected:
-  LobbyRoom() {
-    server::ServerSettings s;
-    s.port = 0;
-    s.statsIntervalMs = 20;
-    server_ = std::make_unique<server::Server>(s, std::make_shared<spdlog::logger>("rs", std::make_shared<spdlog::sinks::null_sink_mt>()));
-    auto started = server_->start();
-    if (!started.ok()) ADD_FAILURE() << started.error();
-    registry_ = std::make_shared<TypeRegistry>();
-    net::registerTypes(*registry_);
-    render::registerTypes(*registry_);
-    physics::registerTypes(*registry_);
-    packages::registerTypes(*registry_);
-    ui::registerTypes(*registry_);
-    lobby::registerTypes(*registry_);
-    chat::registerTypes(*registry_);
-    world::registerTypes(*registry_);
-  }
-
-  Engine& addPeer(const std::string& name) {
-    EngineConfig c;
-    c.name = name;
-    c.registry = registry_;
-    c.seed = engines_.size() + 7;
-    c.captureLog = true;
-    c.contentDir = testing::sourceContentFolder();
-    c.configDir = testing::freshTestFolder() / name;
-    c.dataDir = c.configDir / "data";
-    Engine& e = *engines_.emplace_back(std::make_unique<Engine>(c));
-    installContent(e);
-    net::NetSettings ns;
-    ns.settingsFile = c.configDir / "room-service.json";
-    ns.serverOverride = "127.0.0.1:" + std::to_string(server_->port());
-    net::installNet(e, ns);
-    EXPECT_TRUE(e.loadSceneNow("demo scene2"));
-    return e;
-  }
-
-  void round() {
-    server_->poll(1);
-    for (auto& e : engines_) e->step();
-  }
-  bool runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      round();
-    }
-    return true;
-  }
-  static std::vector<std::string> lobbyLines(Engine& e) {
-    static const std::vector<std::string> kKnown = {
-        "Connecting To Vantro Server", "Joined Lobby", "Joining to random room has failed!, Creating new room...",
-        "Joined Room", "callmasterclient", "setonclients"};
-    std::vector<std::string> out;
-    for (const auto& entry : e.log().entries()) {
-      for (const auto& k : kKnown) {
-        if (entry.text == k) out.push_back(entry.text);
-      }
-    }
-    return out;
-  }
-  static VantroTime& clock(Engine& e) { return *e.find("Nivra[Sky] Controller")->getComponent<VantroTime>(); }
-
-  std::unique_ptr<server::Server> server_;
-  std::shared_ptr<TypeRegistry> registry_;
-  std::vector<std::unique_ptr<Engine>> engines_;
-};
+using net::CallTarget;
+using net::netOf;
 
 TEST_F(LobbyRoom, FirstCreatesSecondJoinsAndClocksAgree) {
   Engine& a = addPeer("a");
-  ASSERT_TRUE(runUntil([&] { return net::netOf(a).inRoom() && a.log().contains("setonclients"); }));
+  ASSERT_TRUE(runUntil([&] { return netOf(a).inRoom() && a.log().contains("setonclients"); }));
   EXPECT_EQ(lobbyLines(a), (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby",
                                                      "Joining to random room has failed!, Creating new room...",
                                                      "Joined Room", "callmasterclient", "setonclients"}));
   // The room is named by the drawn number, in plain decimal.
   auto* manager = a.findObjectOfType<DVM_VantroManager>();
-  EXPECT_EQ(net::netOf(a).roomName(), std::to_string(static_cast<int>(manager->numroom)));
+  EXPECT_EQ(netOf(a).roomName(), std::to_string(static_cast<int>(manager->numroom)));
 
   // The master runs at 21.5 h on day 12; the newcomer's own sky says 9 h on day 3, month 6.
   auto& skyA = *clock(a).atc;
@@ -117,7 +34,7 @@ TEST_F(LobbyRoom, FirstCreatesSecondJoinsAndClocksAgree) {
   skyB.hoursPerSecond = 0;
   skyB.setTimeOfDay(9);
   skyB.setDay(3);
-  ASSERT_TRUE(runUntil([&] { return net::netOf(b).inRoom() && a.log().countContaining("setonclients") == 2; }));
+  ASSERT_TRUE(runUntil([&] { return netOf(b).inRoom() && a.log().countContaining("setonclients") == 2; }));
   ASSERT_TRUE(runUntil([&] { return skyB.day == 12; }));
   EXPECT_EQ(lobbyLines(b), (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby", "Joined Room"}));
   EXPECT_EQ(a.log().countContaining("callmasterclient"), 2u);
@@ -138,12 +55,12 @@ TEST_F(LobbyRoom, NamePrefillAtThreeSecondsAndBothNamingPaths) {
   EXPECT_EQ(m->playerName->text, "");
   while (a.timeSinceSceneLoad() < 3.1) round();
   EXPECT_EQ(m->playerName->text, first);
-  ASSERT_TRUE(runUntil([&] { return net::netOf(a).inRoom(); }));
+  ASSERT_TRUE(runUntil([&] { return netOf(a).inRoom(); }));
   EXPECT_TRUE(m->playerName->object().activeSelf());
 
   // As typed: the field stays.
   m->SetPlayerName("Some Name");
-  EXPECT_EQ(net::netOf(a).playerName(), "Some Name");
+  EXPECT_EQ(netOf(a).playerName(), "Some Name");
   EXPECT_FALSE(m->startButton->activeSelf());
   const double t0 = a.time();
   while (a.time() < t0 + 1.05) round();
@@ -155,8 +72,109 @@ TEST_F(LobbyRoom, NamePrefillAtThreeSecondsAndBothNamingPaths) {
   m->mename->text = "My Bad Name";
   m->SetPlayerName2();
   EXPECT_FALSE(m->playerName->object().activeSelf());
-  EXPECT_EQ(net::netOf(a).playerName(), m->profanFilter->result);
+  EXPECT_EQ(netOf(a).playerName(), m->profanFilter->result);
+}
+
+
+// What a peer shows for an avatar: the object's name and both texts of its tag.
+struct Shown {
+  std::string object, front, back;
+  bool operator==(const Shown&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Shown& s) {
+  return os << "object \"" << s.object << "\", tag \"" << s.front << "\" / \"" << s.back << "\"";
+}
+Shown shownOn(Engine& e, uint32_t avatarView) {
+  net::NetworkView* v = netOf(e).view(avatarView);
+  if (!v) return {"(no copy)", "", ""};
+  auto* tag = v->object().getComponent<displayedName>();
+  return {v->object().name(), tag->Myname1->text, tag->Myname2->text};
+}
+Shown named(const std::string& n) { return {n, n, n}; }
+
+uint32_t spawnAvatar(Engine& e, Vec3 at) {
+  SceneObject* o = netOf(e).instantiate("VantroVehicles/TestAvatar", at, kQuatIdentity);
+  if (!o) {
+    ADD_FAILURE() << e.config().name << " could not instantiate the test avatar";
+    return 0;
+  }
+  return o->getComponent<net::NetworkView>()->id();
+}
+
+TEST_F(LobbyRoom, LateJoinerSeesTheBufferedNamesOnRenamedAvatars) {
+  Engine& a = joinPeer("a");
+  Engine& b = joinPeer("b");
+  // One name as typed, one through the filter (a shipped forbidden word).
+  a.findObjectOfType<DVM_VantroManager>()->SetPlayerName("Alice");
+  auto* managerB = b.findObjectOfType<DVM_VantroManager>();
+  managerB->mename->text = "Big Crap Fan";
+  managerB->SetPlayerName2();
+  ASSERT_EQ(netOf(b).playerName(), "big **** fan");
+  const uint32_t avatarA = spawnAvatar(a, Vec3(0));
+  const uint32_t avatarB = spawnAvatar(b, Vec3(3, 0, 0));
+  ASSERT_TRUE(runUntil([&] {
+    return shownOn(a, avatarB) == named("big **** fan") && shownOn(b, avatarA) == named("Alice");
+  }));
+  EXPECT_EQ(shownOn(a, avatarA), named("Alice"));
+  EXPECT_EQ(shownOn(b, avatarB), named("big **** fan"));
+  // Owners do not see their own tag; the others do.
+  EXPECT_FALSE(copyOf(a, avatarA)->getComponent<displayedName>()->plname->activeSelf());
+  EXPECT_TRUE(copyOf(b, avatarA)->getComponent<displayedName>()->plname->activeSelf());
+
+  Engine& c = joinPeer("c");
+  ASSERT_TRUE(runUntil([&] { return copyOf(c, avatarA) && copyOf(c, avatarB); }));
+  ASSERT_TRUE(runUntil([&] {
+    return shownOn(c, avatarA) == named("Alice") && shownOn(c, avatarB) == named("big **** fan");
+  })) << shownOn(c, avatarA) << "; " << shownOn(c, avatarB);
+  EXPECT_TRUE(copyOf(c, avatarB)->getComponent<displayedName>()->plname->activeSelf());
+  settle();
+  EXPECT_EQ(shownOn(c, avatarA), named("Alice"));
+  for (Engine* e : {&a, &b, &c}) EXPECT_EQ(e->log().countContaining("Sendname refused"), 0u) << e->config().name;
+}
+
+// A hostile peer renames someone else's avatar by every way it has: the engine's call (buffered and
+// compacted as the owner's own is), the connection's call, and a raw message that claims the owner
+// as its sender. Every peer refuses each, the owner's peer included, and a later joiner still sees the
+// owner's name.
+TEST_F(LobbyRoom, SendnameThroughSomeoneElsesAvatarIsRefusedEverywhere) {
+  Engine& a = joinPeer("a");
+  Engine& b = joinPeer("b");
+  a.findObjectOfType<DVM_VantroManager>()->SetPlayerName("Alice");
+  b.findObjectOfType<DVM_VantroManager>()->SetPlayerName("Mallory");
+  const uint32_t avatar = spawnAvatar(a, Vec3(0));
+  ASSERT_TRUE(runUntil([&] { return shownOn(b, avatar) == named("Alice"); }));
+  const uint32_t owner = netOf(a).localPlayer().actor;
+  const uint32_t hostile = netOf(b).localPlayer().actor;
+
+  net::NetworkView& onB = *netOf(b).view(avatar);
+  ASSERT_TRUE(netOf(b).call(onB, "Sendname", CallTarget::All, {Value(std::string("Mallory"))},
+                            net::CallOptions{.buffered = true}));
+  ASSERT_TRUE(netOf(b).connection().call(avatar, "Sendname", CallTarget::Others, {std::string("Mallory")}).ok());
+  protocol::Call forged;
+  forged.sender = owner;
+  forged.viewId = avatar;
+  forged.operationName = "Sendname";
+  forged.target = CallTarget::All;
+  forged.flags = protocol::call_flags::kBuffered;
+  forged.args = {std::string("Mallory")};
+  ASSERT_TRUE(netOf(b).connection().sendRaw(forged).ok());
+
+  const std::string refusal =
+      "Sendname refused: actor " + std::to_string(hostile) + " (Mallory) does not own Alice";
+  ASSERT_TRUE(runUntil([&] { return a.log().countContaining(refusal) == 3; }))
+      << a.log().countContaining(refusal);
+  EXPECT_EQ(b.log().countContaining(refusal), 1u) << "the engine's call also runs on the sender, and is refused";
+  settle();
+  EXPECT_EQ(shownOn(a, avatar), named("Alice"));
+  EXPECT_EQ(shownOn(b, avatar), named("Alice"));
+
+  // A later joiner shows the owner's name: the owner's new announcement took the buffered ones' place.
+  Engine& c = joinPeer("c");
+  ASSERT_TRUE(runUntil([&] { return shownOn(c, avatar) == named("Alice"); })) << shownOn(c, avatar);
+  settle();
+  EXPECT_EQ(shownOn(c, avatar), named("Alice"));
+  EXPECT_EQ(a.log().countContaining(refusal), 3u);
 }
 
 }  // namespace
-}  // namespace quelmo
+}  // namespace quelmo::testing

@@ -1,0 +1,138 @@
+#pragma once
+
+// The shipped "demo scene2" with the real room service on loopback and several client engines in one
+// process, all driven from the test's thread: each round polls the server once and steps every engine
+// once. Shared by the lobby, chat and shared-clock suites.
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/null_sink.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chat/chat.h"
+#include "lobby/lobby.h"
+#include "platform/net/net_system.h"
+#include "platform/packages/packages.h"
+#include "platform/physics/physics_system.h"
+#include "platform/render/render_types_registration.h"
+#include "platform/scene/content_scenes.h"
+#include "platform/ui/gui_system.h"
+#include "platform/ui/ui_types.h"
+#include "server/server.h"
+#include "tests/support/test_paths.h"
+#include "world/VantroTime.h"
+#include "world/world.h"
+
+namespace quelmo::testing {
+
+class LobbyRoom : public ::testing::Test {
+ protected:
+  LobbyRoom() {
+    server::ServerSettings s;
+    s.port = 0;
+    s.statsIntervalMs = 20;
+    server_ = std::make_unique<server::Server>(
+        s, std::make_shared<spdlog::logger>("rs", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    auto started = server_->start();
+    if (!started.ok()) ADD_FAILURE() << started.error();
+    registry_ = std::make_shared<TypeRegistry>();
+    net::registerTypes(*registry_);
+    render::registerTypes(*registry_);
+    physics::registerTypes(*registry_);
+    packages::registerTypes(*registry_);
+    ui::registerTypes(*registry_);
+    lobby::registerTypes(*registry_);
+    chat::registerTypes(*registry_);
+    world::registerTypes(*registry_);
+  }
+  ~LobbyRoom() override {
+    engines_.clear();
+    server_.reset();
+  }
+
+  // A new engine in "demo scene2", connecting to the test server through its lobby manager.
+  Engine& addPeer(const std::string& name) {
+    EngineConfig c;
+    c.name = name;
+    c.registry = registry_;
+    c.seed = engines_.size() + 7;
+    c.captureLog = true;
+    c.contentDir = sourceContentFolder();
+    c.configDir = freshTestFolder() / name;
+    c.dataDir = c.configDir / "data";
+    Engine& e = *engines_.emplace_back(std::make_unique<Engine>(c));
+    installContent(e);
+    net::NetSettings ns;
+    ns.settingsFile = c.configDir / "room-service.json";
+    ns.serverOverride = "127.0.0.1:" + std::to_string(server_->port());
+    net::installNet(e, ns);
+    EXPECT_TRUE(e.loadSceneNow("demo scene2"));
+    return e;
+  }
+  // addPeer, then rounds until it is in the room and every peer counts it.
+  Engine& joinPeer(const std::string& name) {
+    Engine& e = addPeer(name);
+    EXPECT_TRUE(runUntil([&] {
+      for (auto& p : engines_) {
+        if (net::netOf(*p).playerCountInRoom() != static_cast<int>(engines_.size())) return false;
+      }
+      return true;
+    })) << name << " did not get into the room";
+    return e;
+  }
+
+  void round() {
+    server_->poll(1);
+    for (auto& e : engines_) e->step();
+  }
+  // Rounds until `done` holds; false after 8 s of the wall clock (a hang, not a measurement).
+  bool runUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      round();
+    }
+    return true;
+  }
+  // Rounds enough for anything sent to have arrived everywhere.
+  void settle(int rounds = 30) {
+    for (int i = 0; i < rounds; ++i) round();
+  }
+
+  static std::vector<std::string> lobbyLines(Engine& e) {
+    static const std::vector<std::string> kKnown = {
+        "Connecting To Vantro Server", "Joined Lobby", "Joining to random room has failed!, Creating new room...",
+        "Joined Room", "callmasterclient", "setonclients"};
+    std::vector<std::string> out;
+    for (const auto& entry : e.log().entries()) {
+      for (const auto& k : kKnown) {
+        if (entry.text == k) out.push_back(entry.text);
+      }
+    }
+    return out;
+  }
+  static VantroTime& clock(Engine& e) { return *e.find("Nivra[Sky] Controller")->getComponent<VantroTime>(); }
+  // The engine's copy of the networked object whose own view is `viewId`, or null.
+  static SceneObject* copyOf(Engine& e, uint32_t viewId) {
+    net::NetworkView* v = net::netOf(e).view(viewId);
+    return v ? &v->object() : nullptr;
+  }
+  // The chat-open flag as the engine's own behaviours read it (it lives with the engine's interface).
+  static bool chatOpenOn(Engine& e) {
+    ui::Gui* previous = ui::Gui::current();
+    ui::GuiSystem::of(e).immediate().makeCurrent();
+    const bool open = ui::Gui::chatOpen();
+    ui::Gui::setCurrent(previous);
+    return open;
+  }
+
+  std::unique_ptr<server::Server> server_;
+  std::shared_ptr<TypeRegistry> registry_;
+  std::vector<std::unique_ptr<Engine>> engines_;
+};
+
+}  // namespace quelmo::testing
