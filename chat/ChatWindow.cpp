@@ -4,6 +4,7 @@
 #include "lobby/nickname_filter.h"
 #include "platform/net/net_system.h"
 #include "platform/ui/gui.h"
+#include "platform/ui/gui_system.h"
 
 using quelmo::net::CallTarget;
 
@@ -38,6 +39,10 @@ std::string cleanLine(const std::string& raw) {
 }  // namespace
 
 void ChatWindow::Send() {
+  // The edit has ended, so the field no longer holds the keyboard.
+  setFlag(input->isFocused());
+  // Hiding the panel ends the edit too; a half-typed line then waits in the field for the panel's return.
+  if (!input->isActiveAndEnabled()) return;
   const std::string text = cleanLine(input->text);
   input->setText("");
   if (text.empty()) return;
@@ -66,10 +71,23 @@ void ChatWindow::ChatLine(std::string text) {
 
 void ChatWindow::setFlag(bool open) {
   if (open == flagSet_) return;
+  // The flag lives with this engine's interface, which is not the current one outside its frame (a
+  // scene loaded or the window disabled from outside, another engine of the process stepping).
+  auto* gui = engine().system<quelmo::ui::GuiSystem>();
+  if (!gui) return;
   flagSet_ = open;
+  quelmo::ui::Gui* current = quelmo::ui::Gui::current();
+  gui->immediate().makeCurrent();
   quelmo::ui::Gui::setChatOpen(open);
+  quelmo::ui::Gui::setCurrent(current);
 }
 
 void ChatWindow::onFrame() { setFlag(input && input->isFocused()); }
 
-void ChatWindow::onDisable() { setFlag(false); }
+void ChatWindow::onDisable() {
+  // Without its window the field gives up the keyboard too, keeping what was typed.
+  if (input && input->isFocused()) {
+    if (auto* gui = engine().system<quelmo::ui::GuiSystem>()) gui->releaseKeyboard(*input);
+  }
+  setFlag(false);
+}

@@ -5,6 +5,10 @@
 // words in it with the nickname filter's word list and shows it under the sender's name, as the room
 // service names the sender (a line cannot claim to come from someone else). While `input` has the
 // keyboard focus the process-wide chat-open flag is set, so game keys are ignored.
+//
+// The window sits on an object that stays active while the panel with `input` and `lines` is hidden
+// (by the lobby, or while the vehicle selector is open), so lines keep arriving and show when the panel
+// opens again. Hiding the panel ends the field's edit without sending the half-typed line.
 
 #include <cstdint>
 #include <deque>
