@@ -74,7 +74,7 @@ TEST_F(DamageTest, AContactAtTheThresholdIsLoggedAndOnlyAFasterOneDestroys) {
 }
 
 TEST_F(DamageTest, MissilesAreIgnoredByTheDamageAndTheLandingChecks) {
-  load("[" + heliAt("Heli", {0, 20, 0}) + "," + kMissile + "," + kRock + "]");
+  load("[" + kFollowCamera + "," + heliAt("Heli", {0, 20, 0}) + "," + kMissile + "," + kRock + "]");
   floatInAir();
   steps(1);
   auto& damage = get<KXHeliDamageControl>("Heli");
@@ -98,7 +98,7 @@ TEST_F(DamageTest, MissilesAreIgnoredByTheDamageAndTheLandingChecks) {
 }
 
 TEST_F(DamageTest, DroppedFromHeightTheHelicopterIsDestroyedByTheGround) {
-  load("[" + kGround + "," + heliAt("Heli", {0, 12, 0}) + "]");
+  load("[" + kGround + "," + kFollowCamera + "," + heliAt("Heli", {0, 12, 0}) + "]");
   heli().atStartEngineIsStoped = true;
   runUntil(2);
   ASSERT_TRUE(get<KXHeliDamageControl>("Heli").desroying);

@@ -45,6 +45,12 @@ inline const std::string kGround =
     R"({"name": "Ground", "position": [0, -0.5, 0], "components": [
         {"type": "BoxCollider", "fields": {"size": [400, 1, 400]}}]})";
 
+// The level's shared follow camera, which every helicopter scene has: the helicopters' camera switcher
+// finds it by name (and reports a scene without one).
+inline const std::string kFollowCamera =
+    R"({"name": "SharedCameraFollow", "position": [0, 8, -20], "components": [
+        {"type": "Camera"}, {"type": "NewSmoothFollow"}]})";
+
 // A placed copy of a shipped helicopter template.
 inline std::string heliAt(const std::string& name, Vec3 p, const std::string& tmpl = "Heli/KXHelicopterSP") {
   return R"({"name": ")" + name + R"(", "template": ")" + tmpl + R"(", "position": [)" + std::to_string(p.x) +

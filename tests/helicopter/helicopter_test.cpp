@@ -18,7 +18,7 @@ using TarnHeliproject::KXRotate;
 class HelicopterTest : public HeliFixture {};
 
 TEST_F(HelicopterTest, TheTemplateHoversAtRotorSpeed0981AndTheIdleRotorApproachesIt) {
-  load("[" + kGround + "," + heliAt("Heli", {0, 0, 0}) + "]");
+  load("[" + kGround + "," + kFollowCamera + "," + heliAt("Heli", {0, 0, 0}) + "]");
   steps(1);
   EXPECT_NEAR(heli().currentHoverSpeed(), 0.981f, 1e-5f);
   EXPECT_FLOAT_EQ(heli().max_Rotor_Force, 20000) << "the shared maximum replaces the declared value";
@@ -320,7 +320,7 @@ TEST_F(HelicopterTest, HotKeysAreIgnoredWhileTheChatHasFocusButTheAxesStillFly) 
 }
 
 TEST_F(HelicopterTest, EachHelicopterFindsItsOwnSensorAlarmAndLightAndTheSceneOnlyWhenItHasNone) {
-  load("[" + kGround + "," + heliAt("A", {0, 10, 0}) + "," + heliAt("B", {40, 25, 0}) +
+  load("[" + kGround + "," + kFollowCamera + "," + heliAt("A", {0, 10, 0}) + "," + heliAt("B", {40, 25, 0}) +
        R"(, {"name": "Bare", "position": [80, 12, 0], "components": [
              {"type": "Rigidbody", "fields": {"mass": 2000, "useGravity": false}},
              {"type": "KXHelicopterScript", "fields": {"isMultiplayer": false, "useKeyBoardCommands": true,
@@ -346,7 +346,7 @@ TEST_F(HelicopterTest, EachHelicopterFindsItsOwnSensorAlarmAndLightAndTheSceneOn
 }
 
 TEST_F(HelicopterTest, TheLandingTriggerFeedsTheFlyingFlagWithoutMissingReceivers) {
-  load("[" + kGround + "," + heliAt("Heli", {0, 0, 0}) + "]");
+  load("[" + kGround + "," + kFollowCamera + "," + heliAt("Heli", {0, 0, 0}) + "]");
   steps(5);
   auto& h = heli();
   EXPECT_FALSE(h.flying) << "standing on the ground";
@@ -359,7 +359,7 @@ TEST_F(HelicopterTest, TheLandingTriggerFeedsTheFlyingFlagWithoutMissingReceiver
 }
 
 TEST_F(HelicopterTest, IdleOnTheGroundItClimbsOnceWIsHeld) {
-  load("[" + kGround + "," + heliAt("Heli", {0, 0, 0}) + "]");
+  load("[" + kGround + "," + kFollowCamera + "," + heliAt("Heli", {0, 0, 0}) + "]");
   runUntil(15);
   auto& h = heli();
   EXPECT_LT(h.altitude, 0.3f) << "the idle rotor settles below the hover speed's lift";

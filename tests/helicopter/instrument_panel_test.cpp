@@ -34,7 +34,7 @@ class InstrumentPanelTest : public HeliFixture {
 // The shipped panel before the shipped single-player helicopter, so its dials are created first.
 std::string panelAndHelicopter() {
   return R"([{"name": "KXInstrumentPanel", "template": "Heli/KXInstrumentPanel"},)" + kGround + "," +
-         heliAt("Heli", {0, 0, 0}) + "]";
+         kFollowCamera + "," + heliAt("Heli", {0, 0, 0}) + "]";
 }
 
 TEST_F(InstrumentPanelTest, TheShippedPanelBindsEveryDialToTheHelicopterAndShowsItsFlight) {

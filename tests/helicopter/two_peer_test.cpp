@@ -11,8 +11,10 @@
 
 #include <spdlog/sinks/null_sink.h>
 
+#include "helicopter/KXCamerasControl.h"
 #include "helicopter/KXHeliDamageControl.h"
 #include "helicopter/KXRotate.h"
+#include "helicopter/NewSmoothFollow.h"
 #include "platform/net/net_system.h"
 #include "server/server.h"
 #include "tests/helicopter/heli_fixture.h"
@@ -20,8 +22,10 @@
 namespace quelmo::testing {
 namespace {
 
+using TarnHeliproject::KXCamerasControl;
 using TarnHeliproject::KXHelicopterScript;
 using TarnHeliproject::KXRotate;
+using TarnHeliproject::NewSmoothFollow;
 
 class TwoPeerTest : public HeliFixture {
  protected:
@@ -34,7 +38,7 @@ class TwoPeerTest : public HeliFixture {
     auto started = server_->start();
     if (!started.ok()) ADD_FAILURE() << started.error();
     writeFile(dir / "build.json", R"({"scenes": ["Arena"]})");
-    writeFile(dir / "scenes" / "Arena.json", "{\"objects\": [" + kGround + "]}");
+    writeFile(dir / "scenes" / "Arena.json", "{\"objects\": [" + kGround + "," + kFollowCamera + "]}");
   }
   ~TwoPeerTest() override {
     peers_.clear();
@@ -86,6 +90,11 @@ class TwoPeerTest : public HeliFixture {
     }
     return true;
   }
+  static NewSmoothFollow& followOf(Engine& e) {
+    SceneObject* camera = e.find("SharedCameraFollow");
+    if (!camera) throw std::runtime_error("a peer without a follow camera");
+    return *camera->getComponent<NewSmoothFollow>();
+  }
   static KXHelicopterScript* heliIn(Engine& e) {
     auto all = e.findObjectsOfType<KXHelicopterScript>();
     return all.empty() ? nullptr : all.front();
@@ -120,6 +129,12 @@ TEST_F(TwoPeerTest, TheOwnerFliesAndTheOtherPeersCopyIsAKinematicRemoteThatFollo
   EXPECT_FALSE(copyObject.getComponent<TarnHeliproject::KXHeliDamageControl>()->enabled());
   EXPECT_TRUE(copyObject.findChild("RotorTemplate")->getComponent<KXRotate>()->enabled());
   EXPECT_TRUE(copyObject.findChild("tail_Rotor")->getComponent<KXRotate>()->enabled());
+  // Only the owner's helicopter drives its peer's cameras: the copy's camera switcher is off, so the
+  // watcher's follow camera is not pulled onto someone else's helicopter.
+  EXPECT_FALSE(copyObject.getComponent<KXCamerasControl>()->enabled());
+  round();
+  EXPECT_EQ(followOf(owner).target.get(), mine);
+  EXPECT_FALSE(followOf(other).target) << "the watcher's camera stays its own";
 
   // The owner takes off: its rotor at full speed, the collective held up.
   ASSERT_TRUE(runUntil([&] { return pilot.enabled(); }))
@@ -136,6 +151,14 @@ TEST_F(TwoPeerTest, TheOwnerFliesAndTheOtherPeersCopyIsAKinematicRemoteThatFollo
   EXPECT_FLOAT_EQ(copy.rotor_Velocity, 0) << "no flight model on a copy";
   EXPECT_TRUE(copyBody.isKinematic);
   EXPECT_EQ(copyObject.tag(), "remote") << "Costyl keeps the copy's tag";
+
+  // The key C on the watcher's peer cycles no camera of the copy.
+  inputOf(other).queueKey("C", true);
+  round();
+  round();
+  EXPECT_EQ(copyObject.getComponent<KXCamerasControl>()->currentCamera, 0);
+  EXPECT_FALSE(copyObject.findChild("AimCamera")->activeSelf());
+  inputOf(other).queueKey("C", false);
 
   // Once the owner hovers, the copy closes the gap.
   inputOf(owner).queueKey("W", false);

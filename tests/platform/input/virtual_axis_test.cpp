@@ -35,12 +35,9 @@ TEST_F(VirtualAxisTest, TheVirtualValueAloneIgnoresHeldKeysWhileTheAxisAddsBoth)
     float joystick;   // fed to the virtual source
     float virtualAlone, axis, raw;
   };
-  for (Case c : {Case{nullptr, 0.6f, 0.6f, 0.6f, 0.6f},
-                 Case{"Up", 0.0f, 0.0f, 1.0f, 1.0f},
-                 Case{"Up", -0.4f, -0.4f, 0.6f, 0.6f},
-                 Case{"Down", 0.3f, 0.3f, -0.7f, -0.7f},
-                 Case{"Up", 0.8f, 0.8f, 1.0f, 1.0f},
-                 Case{nullptr, 1.7f, 1.0f, 1.0f, 1.0f},
+  for (Case c : {Case{nullptr, 0.6f, 0.6f, 0.6f, 0.6f}, Case{"Up", 0.0f, 0.0f, 1.0f, 1.0f},
+                 Case{"Up", -0.4f, -0.4f, 0.6f, 0.6f}, Case{"Down", 0.3f, 0.3f, -0.7f, -0.7f},
+                 Case{"Up", 0.8f, 0.8f, 1.0f, 1.0f}, Case{nullptr, 1.7f, 1.0f, 1.0f, 1.0f},
                  Case{"Down", -2.5f, -1.0f, -1.0f, -1.0f}}) {
     SCOPED_TRACE(std::string(c.key ? c.key : "no key") + " with " + std::to_string(c.joystick));
     if (c.key) input().queueKey(c.key, true);
