@@ -1,0 +1,147 @@
+// NetworkRigidbody over a real state stream: two engines and the room service on loopback, a crate
+// template written for the test. The owner simulates the crate; the other peer's copy follows it from
+// the states it buffers.
+
+#include "world/NetworkRigidbody.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/null_sink.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "platform/net/net_system.h"
+#include "platform/physics/physics_system.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/scene/content_scenes.h"
+#include "server/server.h"
+#include "tests/support/test_paths.h"
+#include "world/world.h"
+
+namespace quelmo::testing {
+namespace {
+
+using net::netOf;
+
+void write(const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class RigidbodyPeers : public ::testing::Test {
+ protected:
+  RigidbodyPeers() {
+    server::ServerSettings s;
+    s.port = 0;
+    server_ = std::make_unique<server::Server>(
+        s, std::make_shared<spdlog::logger>("rs", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    auto started = server_->start();
+    if (!started.ok()) ADD_FAILURE() << started.error();
+    registry_ = std::make_shared<TypeRegistry>();
+    net::registerTypes(*registry_);
+    physics::registerTypes(*registry_);
+    world::registerTypes(*registry_);
+    content_ = freshTestFolder();
+    write(content_ / "build.json", R"({"scenes": ["Yard"]})");
+    write(content_ / "scenes/Yard.json", R"({"objects": []})");
+    write(content_ / "resources/Test/Crate.json", R"({"object": {"name": "Crate", "components": [
+      {"type": "NetworkView"},
+      {"type": "Rigidbody", "fields": {"useGravity": false, "angularDrag": 0}},
+      {"type": "BoxCollider"},
+      {"type": "NetworkRigidbody"}]}})");
+  }
+  ~RigidbodyPeers() override {
+    engines_.clear();
+    server_.reset();
+  }
+
+  // A peer in the room "yard" (the first creates it), with the lobby's rates.
+  Engine& peer(const std::string& name) {
+    EngineConfig c;
+    c.name = name;
+    c.registry = registry_;
+    c.seed = engines_.size() + 3;
+    c.captureLog = true;
+    c.contentDir = content_;
+    c.configDir = freshTestFolder() / name;
+    c.dataDir = c.configDir / "data";
+    Engine& e = *engines_.emplace_back(std::make_unique<Engine>(c));
+    installContent(e);
+    net::NetSystem& net = net::installNet(e);
+    EXPECT_TRUE(e.loadSceneNow("Yard"));
+    net.setSendRate(10);
+    net.setSendRateOnSerialize(10);
+    EXPECT_TRUE(net.connectToMaster("127.0.0.1", server_->port(), "quelmo-test", "1.0"));
+    EXPECT_TRUE(runUntil([&] { return net.connectionState() == net::ConnectionState::JoinedLobby; }));
+    EXPECT_TRUE(engines_.size() == 1 ? net.createRoom("yard", 8) : net.joinRoom("yard"));
+    EXPECT_TRUE(runUntil([&] { return net.inRoom() && net.time() > 0; })) << name;
+    return e;
+  }
+
+  bool runUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      server_->poll(1);
+      for (auto& e : engines_) e->step();
+    }
+    return true;
+  }
+
+  std::unique_ptr<server::Server> server_;
+  std::shared_ptr<TypeRegistry> registry_;
+  std::filesystem::path content_;
+  std::vector<std::unique_ptr<Engine>> engines_;
+};
+
+TEST_F(RigidbodyPeers, TheCopyFollowsTheOwnersBodyAndComesToRestOnIt) {
+  Engine& a = peer("a");
+  Engine& b = peer("b");
+  SceneObject* crate = netOf(a).instantiate("Test/Crate", Vec3(0, 1, 0), kQuatIdentity);
+  ASSERT_NE(crate, nullptr);
+  const uint32_t id = crate->getComponent<net::NetworkView>()->id();
+  ASSERT_TRUE(runUntil([&] { return netOf(b).view(id) != nullptr; }));
+  SceneObject& copy = netOf(b).view(id)->object();
+  auto& copyReplica = *copy.getComponent<NetworkRigidbody>();
+
+  // The owner's physics moves it: along x, spinning about y.
+  auto* body = crate->getComponent<physics::Rigidbody>();
+  body->setVelocity(Vec3(4, 0, 0));
+  body->setAngularVelocity(Vec3(0, 1, 0));
+  float lastX = copy.transform().position().x;
+  bool backwards = false;
+  ASSERT_TRUE(runUntil([&] {
+    const float x = copy.transform().position().x;
+    backwards |= x < lastX - 1e-4f;
+    lastX = x;
+    return x > 3 && copyReplica.buffer().count() >= 5;
+  })) << "copy at " << copy.transform().position().x << " with " << copyReplica.buffer().count() << " states";
+  EXPECT_FALSE(backwards) << "states in order move the copy one way";
+  EXPECT_GT(crate->transform().position().x, 3.0f);
+  EXPECT_NEAR(copy.transform().position().y, 1.0f, 1e-4f);
+  for (int i = 0; i + 1 < copyReplica.buffer().count(); ++i) {
+    ASSERT_GT(copyReplica.buffer().at(i).timestamp, copyReplica.buffer().at(i + 1).timestamp) << i;
+  }
+  // What the copy holds is what the owner's body did.
+  const world::RigidbodyState& newest = copyReplica.buffer().at(0);
+  EXPECT_NEAR(newest.velocity.x, 4.0f, 1e-3f);
+  EXPECT_NEAR(newest.angularVelocity.y, 1.0f, 1e-3f);
+  EXPECT_NEAR(newest.pos.y, 1.0f, 1e-4f);
+
+  // It stops at a pose of its own; the copy settles on exactly that pose.
+  body->setVelocity(Vec3(0));
+  body->setAngularVelocity(Vec3(0));
+  crate->transform().setPositionAndRotation(Vec3(10, 2, -3), angleAxis(90, kVecUp));
+  ASSERT_TRUE(runUntil([&] {
+    return distance(copy.transform().position(), Vec3(10, 2, -3)) < 1e-4f &&
+           angleBetween(copy.transform().rotation(), angleAxis(90, kVecUp)) < 0.01f;
+  })) << "copy at " << copy.transform().position().x << ", " << copy.transform().position().y << ", "
+      << copy.transform().position().z;
+
+  EXPECT_EQ(crate->getComponent<NetworkRigidbody>()->buffer().count(), 0) << "the owner never reads its stream";
+  EXPECT_EQ(b.log().countContaining("State inconsistent"), 0u);
+  EXPECT_EQ(a.log().countContaining("State inconsistent"), 0u);
+}
+
+}  // namespace
+}  // namespace quelmo::testing
