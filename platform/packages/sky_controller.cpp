@@ -17,6 +17,9 @@ void SkyController::reflect(TypeBuilder<SkyController>& t) {
   t.field("sunAzimuth", &SkyController::sunAzimuth);
   t.field("dayAmbient", &SkyController::dayAmbient);
   t.field("nightAmbient", &SkyController::nightAmbient);
+  t.op<&SkyController::setTimeOfDay>("setTimeOfDay");
+  t.op<&SkyController::setDay>("setDay");
+  t.op<&SkyController::setMonth>("setMonth");
 }
 
 int32_t SkyController::daysInMonth(int32_t m, int32_t y) {
