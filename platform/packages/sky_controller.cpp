@@ -17,6 +17,9 @@ void SkyController::reflect(TypeBuilder<SkyController>& t) {
   t.field("sunAzimuth", &SkyController::sunAzimuth);
   t.field("dayAmbient", &SkyController::dayAmbient);
   t.field("nightAmbient", &SkyController::nightAmbient);
+  t.field("skyCamera", &SkyController::skyCamera);
+  t.field("daySky", &SkyController::daySky);
+  t.field("nightSky", &SkyController::nightSky);
   t.op<&SkyController::setTimeOfDay>("setTimeOfDay");
   t.op<&SkyController::setDay>("setDay");
   t.op<&SkyController::setMonth>("setMonth");
@@ -84,6 +87,7 @@ void SkyController::applyLights() {
     sun->color = colorOutput(1);
   }
   if (ambient) ambient->ambientColor = lerp(nightAmbient, dayAmbient, d);
+  if (skyCamera) skyCamera->clearColor = lerp(nightSky, daySky, d);
 }
 
 void SkyController::onStart() {
