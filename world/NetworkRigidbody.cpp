@@ -8,8 +8,10 @@ using quelmo::Vec3;
 using quelmo::physics::Rigidbody;
 using quelmo::world::RigidbodySample;
 
-// The two times are doubles, which content fields cannot hold yet: they keep their defaults.
-void NetworkRigidbody::reflect(quelmo::TypeBuilder<NetworkRigidbody>&) {}
+void NetworkRigidbody::reflect(quelmo::TypeBuilder<NetworkRigidbody>& t) {
+  t.field("m_InterpolationBackTime", &NetworkRigidbody::m_InterpolationBackTime);
+  t.field("m_ExtrapolationLimit", &NetworkRigidbody::m_ExtrapolationLimit);
+}
 
 void NetworkRigidbody::onSerializeState(quelmo::net::StateStream& stream) {
   if (stream.isWriting()) {

@@ -48,7 +48,7 @@ class RigidbodyPeers : public ::testing::Test {
       {"type": "NetworkView"},
       {"type": "Rigidbody", "fields": {"useGravity": false, "angularDrag": 0}},
       {"type": "BoxCollider"},
-      {"type": "NetworkRigidbody"}]}})");
+      {"type": "NetworkRigidbody", "fields": {"m_InterpolationBackTime": 0.15, "m_ExtrapolationLimit": 0.4}}]}})");
   }
   ~RigidbodyPeers() override {
     engines_.clear();
@@ -103,6 +103,8 @@ TEST_F(RigidbodyPeers, TheCopyFollowsTheOwnersBodyAndComesToRestOnIt) {
   ASSERT_TRUE(runUntil([&] { return netOf(b).view(id) != nullptr; }));
   SceneObject& copy = netOf(b).view(id)->object();
   auto& copyReplica = *copy.getComponent<NetworkRigidbody>();
+  EXPECT_DOUBLE_EQ(copyReplica.m_InterpolationBackTime, 0.15);
+  EXPECT_DOUBLE_EQ(copyReplica.m_ExtrapolationLimit, 0.4);
 
   // The owner's physics moves it: along x, spinning about y.
   auto* body = crate->getComponent<physics::Rigidbody>();
