@@ -62,7 +62,8 @@ TEST_F(ChatRoom, LinesReachEveryPeerUnderTheServiceNameWithForbiddenWordsMasked)
   say(a, "this is Crap");
   // Masked as the nickname filter masks, with its word list.
   auto* lobbyFilter = a.findObjectOfType<ProfanFilterForNickname>();
-  const auto filter = lobby::filterOf(a, lobbyFilter->forbiddenWords, lobbyFilter->specSymbols);
+  ASSERT_EQ(window(a).forbiddenWords, lobbyFilter->forbiddenWords) << "the chat reads the nickname filter's list";
+  const auto filter = lobby::filterOf(a, lobbyFilter->forbiddenWords, window(a).restrictedSymbols);
   ASSERT_EQ(filter->maskWords("this is Crap"), "this is ****");
   EXPECT_EQ(lastLine(a), "Alice: this is ****");
   ASSERT_TRUE(seen(b, "Alice: this is ****")) << lastLine(b);
