@@ -343,7 +343,11 @@ void Room::bufferCall(BufferedCall call, bool compact) {
   auto sameSlot = [&](const BufferedCall& c) {
     return c.viewId == call.viewId && c.operation == call.operation;
   };
-  if (compact) buffered_.remove_if(sameSlot);
+  // A newer call replaces only its own sender's earlier ones: otherwise any member could erase what
+  // another buffered for late joiners by sending the same operation through the same view.
+  if (compact) {
+    buffered_.remove_if([&](const BufferedCall& c) { return sameSlot(c) && c.sender == call.sender; });
+  }
   if (buffered_.size() >= limits_.maxBufferedCallsPerRoom) {
     // The oldest call of the same view and operation goes first; it is the one most likely replaced.
     auto victim = std::find_if(buffered_.begin(), buffered_.end(), sameSlot);

@@ -152,6 +152,16 @@ TEST_F(RoomLimitsTest, CompactedCallsKeepOnlyTheNewest) {
   EXPECT_EQ(lateJoinerCalls(), (std::vector<std::string>{"Sendname(2)@" + std::to_string(view)}));
 }
 
+TEST_F(RoomLimitsTest, ACompactedCallNeverReplacesAnotherSendersCall) {
+  ASSERT_TRUE(
+      owner->call(view, "Sendname", CallTarget::All, {int32_t{1}}, {.buffered = true, .compact = true}).ok());
+  harness.settle();
+  ASSERT_TRUE(
+      other->call(view, "Sendname", CallTarget::All, {int32_t{9}}, {.buffered = true, .compact = true}).ok());
+  const std::string v = std::to_string(view);
+  EXPECT_EQ(lateJoinerCalls(), (std::vector<std::string>{"Sendname(1)@" + v, "Sendname(9)@" + v}));
+}
+
 TEST_F(RoomLimitsTest, MasterOnlyCallsFromAStaleMasterAreRefused) {
   ASSERT_TRUE(owner->isMasterClient());
   Call call;
