@@ -11,6 +11,7 @@
 #include "helicopter/KXRotate.h"
 #include "helicopter/KXRotatePlane.h"
 #include "helicopter/KXTrigerCheckOnFly.h"
+#include "helicopter/KXVirtualJoystick.h"
 #include "helicopter/NewSmoothFollow.h"
 
 namespace quelmo::helicopter {
@@ -28,6 +29,7 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::KXDialArt>();
   registry.add<TarnHeliproject::KXCamerasControl>();
   registry.add<TarnHeliproject::NewSmoothFollow>();
+  registry.add<TarnHeliproject::KXVirtualJoystick>();
 }
 
 }  // namespace quelmo::helicopter

@@ -93,6 +93,7 @@ class HeliFixture : public ::testing::Test {
     c.seed = 1;
     c.captureLog = true;
     c.frameStep = frameStep;
+    c.touch = touch;
     c.contentDir = dir;
     c.dataDir = dir / "data";
     engine = std::make_unique<Engine>(c);
@@ -143,6 +144,7 @@ class HeliFixture : public ::testing::Test {
 
   std::shared_ptr<TypeRegistry> registry = std::make_shared<TypeRegistry>();
   std::filesystem::path dir = freshTestFolder();
+  bool touch = false;  // the engine takes the touch variant of content values (as `quelmo --touch`)
   std::unique_ptr<Engine> engine;
 };
 

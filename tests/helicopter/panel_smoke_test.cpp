@@ -1,9 +1,10 @@
 // The free-flight scene in the game's window under a (virtual) display: its --screenshot shows the
-// instrument panel in the top left corner, painted, over the sky.
+// instrument panel in the top left corner, painted, over the sky, and the controls of each platform.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -48,6 +49,13 @@ bool dark(const uint8_t* p) {
   return p[0] < 70 && p[1] < 70 && p[2] < 70;
 }
 
+// The controls' translucent plates: dim and nearly grey, unlike the blue sky, the green ground and the
+// light grey pad they lie over.
+bool plate(const uint8_t* p) {
+  const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+  return hi < 110 && hi - lo < 40;
+}
+
 TEST(PanelSmoke, TheFreeFlightSceneShowsTheInstrumentPanel) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through tests/support/with-xvfb)";
   const auto shot = freshTestFolder() / "emptyScene.png";
@@ -86,6 +94,34 @@ TEST(PanelSmoke, TheFreeFlightSceneShowsTheInstrumentPanel) {
   }
   const uint8_t* sky = image->pixel(900, 60);
   EXPECT_FALSE(dark(sky)) << "the sky beside the panel is light";
+}
+
+// The free-flight scene on a desktop and with --touch: the key list shows in the bottom left on a desktop
+// only, the touch buttons and the joystick with --touch only.
+TEST(PanelSmoke, TheKeyListShowsOnADesktopAndTheTouchControlsWithTouch) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through tests/support/with-xvfb)";
+  struct Spot {
+    const char* what;
+    int x, y;  // from the top left, clear of the labels
+    bool desktop, touch;
+  };
+  const Spot spots[] = {
+      {"the key list's plate", 290, 700, true, false}, {"the power button", 1122, 342, false, true},
+      {"the roll button", 977, 678, false, true},      {"the engine button", 1152, 20, false, true},
+      {"the joystick's pad", 50, 470, false, true},
+  };
+  for (bool touch : {false, true}) {
+    SCOPED_TRACE(touch ? "touch" : "desktop");
+    const auto shot = freshTestFolder() / "controls.png";
+    const GameRun run = runGame(std::string(touch ? "--touch " : "") +
+                                "--scene emptyScene --seconds 1.5 --screenshot 1.2:'" + shot.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::string error;
+    const auto image = render::loadImage(shot, &error);
+    ASSERT_TRUE(image) << error;
+    for (const Spot& s : spots)
+      EXPECT_EQ(plate(image->pixel(s.x, s.y)), touch ? s.touch : s.desktop) << s.what;
+  }
 }
 
 }  // namespace
