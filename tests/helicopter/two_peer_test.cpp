@@ -9,15 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include <spdlog/sinks/null_sink.h>
-
 #include "helicopter/KXCamerasControl.h"
 #include "helicopter/KXHeliDamageControl.h"
 #include "helicopter/KXRotate.h"
 #include "helicopter/NewSmoothFollow.h"
 #include "platform/net/net_system.h"
-#include "server/server.h"
 #include "tests/helicopter/heli_fixture.h"
+#include "tests/platform/net/engine_peers.h"
 
 namespace quelmo::testing {
 namespace {
@@ -30,31 +28,12 @@ using TarnHeliproject::NewSmoothFollow;
 class TwoPeerTest : public HeliFixture {
  protected:
   TwoPeerTest() {
-    server::ServerSettings settings;
-    settings.port = 0;
-    server_ = std::make_unique<server::Server>(
-        settings,
-        std::make_shared<spdlog::logger>("room-service", std::make_shared<spdlog::sinks::null_sink_mt>()));
-    auto started = server_->start();
-    if (!started.ok()) ADD_FAILURE() << started.error();
     writeFile(dir / "build.json", R"({"scenes": ["Arena"]})");
     writeFile(dir / "scenes" / "Arena.json", "{\"objects\": [" + kGround + "," + kFollowCamera + "]}");
   }
-  ~TwoPeerTest() override {
-    peers_.clear();
-    server_.reset();
-  }
 
   Engine& addPeer(const std::string& name) {
-    EngineConfig c;
-    c.name = name;
-    c.registry = registry;
-    c.seed = peers_.size() + 1;
-    c.captureLog = true;
-    c.contentDir = dir;
-    c.configDir = freshTestFolder();
-    c.dataDir = c.configDir / "data";
-    Engine& e = *peers_.emplace_back(std::make_unique<Engine>(c));
+    Engine& e = peers_.addEngine(name, registry, dir);
     installContent(e);
     physics::installPhysics(e);
     audio::installAudio(e);
@@ -62,34 +41,12 @@ class TwoPeerTest : public HeliFixture {
     std::vector<std::string> problems;
     inputOf(e).loadAxes(dir / "input.json", problems);
     EXPECT_TRUE(e.loadSceneNow("Arena"));
-    auto& n = net::netOf(e);
-    EXPECT_TRUE(n.setPlayerName(name));
-    EXPECT_TRUE(n.connectToMaster("127.0.0.1", server_->port(), "quelmo-test", "1.0"));
-    EXPECT_TRUE(runUntil([&] { return n.connectionState() == net::ConnectionState::JoinedLobby; }));
-    if (peers_.size() == 1)
-      EXPECT_TRUE(n.createRoom("heli", 8));
-    else
-      EXPECT_TRUE(n.joinRoom("heli"));
-    EXPECT_TRUE(runUntil([&] {
-      for (auto& p : peers_)
-        if (net::netOf(*p).playerCountInRoom() != static_cast<int>(peers_.size())) return false;
-      return n.inRoom() && n.time() > 0;
-    }));
+    peers_.joinRoom(e, name, "heli");
     return e;
   }
 
-  void round() {
-    server_->poll(1);
-    for (auto& p : peers_) p->step();
-  }
-  bool runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      round();
-    }
-    return true;
-  }
+  void round() { peers_.round(); }
+  bool runUntil(const std::function<bool()>& done) { return peers_.runUntil(done, std::chrono::seconds(10)); }
   static NewSmoothFollow& followOf(Engine& e) {
     SceneObject* camera = e.find("SharedCameraFollow");
     if (!camera) throw std::runtime_error("a peer without a follow camera");
@@ -100,8 +57,7 @@ class TwoPeerTest : public HeliFixture {
     return all.empty() ? nullptr : all.front();
   }
 
-  std::unique_ptr<server::Server> server_;
-  std::vector<std::unique_ptr<Engine>> peers_;
+  EnginePeers peers_;
 };
 
 TEST_F(TwoPeerTest, TheOwnerFliesAndTheOtherPeersCopyIsAKinematicRemoteThatFollowsWithSpinningRotors) {

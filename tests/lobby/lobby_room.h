@@ -5,9 +5,7 @@
 // once. Shared by the lobby, chat and shared-clock suites.
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/null_sink.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +20,7 @@
 #include "platform/scene/content_scenes.h"
 #include "platform/ui/gui_system.h"
 #include "platform/ui/ui_types.h"
-#include "server/server.h"
+#include "tests/platform/net/engine_peers.h"
 #include "tests/support/test_paths.h"
 #include "world/VantroTime.h"
 #include "world/world.h"
@@ -32,13 +30,6 @@ namespace quelmo::testing {
 class LobbyRoom : public ::testing::Test {
  protected:
   LobbyRoom() {
-    server::ServerSettings s;
-    s.port = 0;
-    s.statsIntervalMs = 20;
-    server_ = std::make_unique<server::Server>(
-        s, std::make_shared<spdlog::logger>("rs", std::make_shared<spdlog::sinks::null_sink_mt>()));
-    auto started = server_->start();
-    if (!started.ok()) ADD_FAILURE() << started.error();
     registry_ = std::make_shared<TypeRegistry>();
     net::registerTypes(*registry_);
     render::registerTypes(*registry_);
@@ -49,26 +40,14 @@ class LobbyRoom : public ::testing::Test {
     chat::registerTypes(*registry_);
     world::registerTypes(*registry_);
   }
-  ~LobbyRoom() override {
-    engines_.clear();
-    server_.reset();
-  }
 
   // A new engine in "demo scene2", connecting to the test server through its lobby manager.
   Engine& addPeer(const std::string& name) {
-    EngineConfig c;
-    c.name = name;
-    c.registry = registry_;
-    c.seed = engines_.size() + 7;
-    c.captureLog = true;
-    c.contentDir = sourceContentFolder();
-    c.configDir = freshTestFolder() / name;
-    c.dataDir = c.configDir / "data";
-    Engine& e = *engines_.emplace_back(std::make_unique<Engine>(c));
+    Engine& e = peers_.addEngine(name, registry_, sourceContentFolder(), 7);
     installContent(e);
     net::NetSettings ns;
-    ns.settingsFile = c.configDir / "room-service.json";
-    ns.serverOverride = "127.0.0.1:" + std::to_string(server_->port());
+    ns.settingsFile = e.config().configDir / "room-service.json";
+    ns.serverOverride = "127.0.0.1:" + std::to_string(peers_.port());
     net::installNet(e, ns);
     EXPECT_TRUE(e.loadSceneNow("demo scene2"));
     return e;
@@ -77,31 +56,17 @@ class LobbyRoom : public ::testing::Test {
   Engine& joinPeer(const std::string& name) {
     Engine& e = addPeer(name);
     EXPECT_TRUE(runUntil([&] {
-      for (auto& p : engines_) {
-        if (net::netOf(*p).playerCountInRoom() != static_cast<int>(engines_.size())) return false;
+      for (auto& p : peers_.engines()) {
+        if (net::netOf(*p).playerCountInRoom() != static_cast<int>(peers_.engines().size())) return false;
       }
       return true;
     })) << name << " did not get into the room";
     return e;
   }
 
-  void round() {
-    server_->poll(1);
-    for (auto& e : engines_) e->step();
-  }
-  // Rounds until `done` holds; false after 8 s of the wall clock (a hang, not a measurement).
-  bool runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      round();
-    }
-    return true;
-  }
-  // Rounds enough for anything sent to have arrived everywhere.
-  void settle(int rounds = 30) {
-    for (int i = 0; i < rounds; ++i) round();
-  }
+  void round() { peers_.round(); }
+  bool runUntil(const std::function<bool()>& done) { return peers_.runUntil(done); }
+  void settle(int rounds = 30) { peers_.settle(rounds); }
 
   static std::vector<std::string> lobbyLines(Engine& e) {
     static const std::vector<std::string> kKnown = {
@@ -130,9 +95,8 @@ class LobbyRoom : public ::testing::Test {
     return open;
   }
 
-  std::unique_ptr<server::Server> server_;
   std::shared_ptr<TypeRegistry> registry_;
-  std::vector<std::unique_ptr<Engine>> engines_;
+  EnginePeers peers_;
 };
 
 }  // namespace quelmo::testing

@@ -5,16 +5,14 @@
 #include "world/NetworkRigidbody.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/null_sink.h>
 
-#include <chrono>
 #include <fstream>
 
 #include "platform/net/net_system.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/content_scenes.h"
-#include "server/server.h"
+#include "tests/platform/net/engine_peers.h"
 #include "tests/support/test_paths.h"
 #include "world/world.h"
 
@@ -31,12 +29,6 @@ void write(const std::filesystem::path& p, const std::string& text) {
 class RigidbodyPeers : public ::testing::Test {
  protected:
   RigidbodyPeers() {
-    server::ServerSettings s;
-    s.port = 0;
-    server_ = std::make_unique<server::Server>(
-        s, std::make_shared<spdlog::logger>("rs", std::make_shared<spdlog::sinks::null_sink_mt>()));
-    auto started = server_->start();
-    if (!started.ok()) ADD_FAILURE() << started.error();
     registry_ = std::make_shared<TypeRegistry>();
     net::registerTypes(*registry_);
     physics::registerTypes(*registry_);
@@ -50,48 +42,23 @@ class RigidbodyPeers : public ::testing::Test {
       {"type": "BoxCollider"},
       {"type": "NetworkRigidbody", "fields": {"m_InterpolationBackTime": 0.15, "m_ExtrapolationLimit": 0.4}}]}})");
   }
-  ~RigidbodyPeers() override {
-    engines_.clear();
-    server_.reset();
-  }
-
   // A peer in the room "yard" (the first creates it), with the lobby's rates.
   Engine& peer(const std::string& name) {
-    EngineConfig c;
-    c.name = name;
-    c.registry = registry_;
-    c.seed = engines_.size() + 3;
-    c.captureLog = true;
-    c.contentDir = content_;
-    c.configDir = freshTestFolder() / name;
-    c.dataDir = c.configDir / "data";
-    Engine& e = *engines_.emplace_back(std::make_unique<Engine>(c));
+    Engine& e = peers_.addEngine(name, registry_, content_, 3);
     installContent(e);
     net::NetSystem& net = net::installNet(e);
     EXPECT_TRUE(e.loadSceneNow("Yard"));
     net.setSendRate(10);
     net.setSendRateOnSerialize(10);
-    EXPECT_TRUE(net.connectToMaster("127.0.0.1", server_->port(), "quelmo-test", "1.0"));
-    EXPECT_TRUE(runUntil([&] { return net.connectionState() == net::ConnectionState::JoinedLobby; }));
-    EXPECT_TRUE(engines_.size() == 1 ? net.createRoom("yard", 8) : net.joinRoom("yard"));
-    EXPECT_TRUE(runUntil([&] { return net.inRoom() && net.time() > 0; })) << name;
+    peers_.joinRoom(e, name, "yard");
     return e;
   }
 
-  bool runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      server_->poll(1);
-      for (auto& e : engines_) e->step();
-    }
-    return true;
-  }
+  bool runUntil(const std::function<bool()>& done) { return peers_.runUntil(done); }
 
-  std::unique_ptr<server::Server> server_;
   std::shared_ptr<TypeRegistry> registry_;
   std::filesystem::path content_;
-  std::vector<std::unique_ptr<Engine>> engines_;
+  EnginePeers peers_;
 };
 
 TEST_F(RigidbodyPeers, TheCopyFollowsTheOwnersBodyAndComesToRestOnIt) {

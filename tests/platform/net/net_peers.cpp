@@ -8,6 +8,7 @@
 
 #include "platform/net/transform_view.h"
 #include "platform/scene/content_scenes.h"
+#include "tests/platform/net/room_harness.h"
 #include "tests/support/test_paths.h"
 
 namespace quelmo::testing {
@@ -179,15 +180,13 @@ void Watcher::onPlayerLeft(const net::RoomPlayer& p) {
 
 // ---------------------------------------------------------------- peers
 
-NetPeers::NetPeers() {
-  logger_ = std::make_shared<spdlog::logger>("room-service",
-                                             std::make_shared<spdlog::sinks::ostream_sink_mt>(log_));
-  server::ServerSettings settings;
-  settings.port = 0;
-  settings.statsIntervalMs = 20;
-  server_ = std::make_unique<server::Server>(settings, logger_);
-  auto started = server_->start();
-  if (!started.ok()) ADD_FAILURE() << started.error();
+namespace {
+std::shared_ptr<spdlog::logger> serverLogger(std::ostringstream& out) {
+  return std::make_shared<spdlog::logger>("room-service", std::make_shared<spdlog::sinks::ostream_sink_mt>(out));
+}
+}  // namespace
+
+NetPeers::NetPeers() : peers_(RoomHarness::testSettings(), serverLogger(log_)) {
   registry_ = std::make_shared<TypeRegistry>();
   net::registerTypes(*registry_);
   registry_->add<Probe>();
@@ -197,21 +196,8 @@ NetPeers::NetPeers() {
   writeContent(content_);
 }
 
-NetPeers::~NetPeers() {
-  engines_.clear();
-  server_.reset();
-}
-
 Engine& NetPeers::addEngine(const std::string& name, const std::string& scene, net::NetSettings settings) {
-  EngineConfig c;
-  c.name = name;
-  c.registry = registry_;
-  c.seed = engines_.size() + 1;
-  c.captureLog = true;
-  c.contentDir = content_;
-  c.configDir = freshTestFolder();
-  c.dataDir = c.configDir / "data";
-  auto& engine = *engines_.emplace_back(std::make_unique<Engine>(c));
+  Engine& engine = peers_.addEngine(name, registry_, content_);
   installContent(engine);
   net::installNet(engine, std::move(settings));
   EXPECT_TRUE(engine.loadSceneNow(scene)) << scene;
@@ -221,52 +207,13 @@ Engine& NetPeers::addEngine(const std::string& name, const std::string& scene, n
 void NetPeers::connect(Engine& engine, const std::string& name) {
   auto& net = net::netOf(engine);
   ASSERT_TRUE(net.setPlayerName(name));
-  ASSERT_TRUE(net.connectToMaster("127.0.0.1", server_->port(), kAppId, kGameVersion));
+  ASSERT_TRUE(net.connectToMaster("127.0.0.1", peers_.port(), kAppId, kGameVersion));
 }
 
 Engine& NetPeers::joinRoom(const std::string& name, const std::string& scene) {
   Engine& e = addEngine(name, scene);
-  connect(e, name);
-  auto& net = net::netOf(e);
-  EXPECT_TRUE(runUntil([&] { return net.connectionState() == net::ConnectionState::JoinedLobby; }))
-      << name << " is " << net.connectionStateName();
-  if (inRoom_.empty()) {
-    EXPECT_TRUE(net.createRoom("room", 8));
-  } else {
-    EXPECT_TRUE(net.joinRoom("room"));
-  }
-  inRoom_.push_back(&e);
-  EXPECT_TRUE(runUntil([&] {
-    for (Engine* p : inRoom_) {
-      if (net::netOf(*p).playerCountInRoom() != static_cast<int>(inRoom_.size())) return false;
-    }
-    return net.inRoom() && net.time() > 0;
-  })) << name
-      << " did not get into the room";
+  peers_.joinRoom(e, name, "room");
   return e;
-}
-
-void NetPeers::round() {
-  server_->poll(1);
-  for (auto& e : engines_) e->step();
-}
-
-bool NetPeers::runUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    round();
-  }
-  return true;
-}
-
-void NetPeers::settle(int rounds) {
-  for (int i = 0; i < rounds; ++i) round();
-}
-
-void NetPeers::removeEngine(Engine& engine) {
-  std::erase(inRoom_, &engine);
-  std::erase_if(engines_, [&](const auto& e) { return e.get() == &engine; });
 }
 
 SceneObject* findAny(Engine& engine, const std::string& name) {

@@ -16,6 +16,7 @@
 #include "platform/core/engine.h"
 #include "platform/net/net_system.h"
 #include "server/server.h"
+#include "tests/platform/net/engine_peers.h"
 
 namespace quelmo::testing {
 
@@ -86,13 +87,12 @@ class Watcher : public Behaviour, public net::RoomCallbacks {
 
 class NetPeers {
  public:
-  static constexpr const char* kAppId = "quelmo-test";
-  static constexpr const char* kGameVersion = "1.0";
+  static constexpr const char* kAppId = EnginePeers::kAppId;
+  static constexpr const char* kGameVersion = EnginePeers::kGameVersion;
 
   NetPeers();
-  ~NetPeers();
 
-  server::Server& server() { return *server_; }
+  server::Server& server() { return peers_.server(); }
   const std::filesystem::path& content() const { return content_; }
 
   // A new engine with the test content, in `scene`, its room-service binding installed with `settings`.
@@ -103,23 +103,18 @@ class NetPeers {
   // A peer connected, in the lobby, then in the room "room" (made by the first), seen by all the others.
   Engine& joinRoom(const std::string& name, const std::string& scene = "Arena");
 
-  // Rounds until `done` holds or about 5 s have passed.
-  bool runUntil(const std::function<bool()>& done);
-  void settle(int rounds = 40);
+  bool runUntil(const std::function<bool()>& done) { return peers_.runUntil(done); }
+  void settle(int rounds = 40) { peers_.settle(rounds); }
   // Removes an engine (its connection closes at once, like a process that ends).
-  void removeEngine(Engine& engine);
+  void removeEngine(Engine& engine) { peers_.removeEngine(engine); }
 
   std::string serverLog() const { return log_.str(); }
 
  private:
-  void round();
-  std::ostringstream log_;
-  std::shared_ptr<spdlog::logger> logger_;
-  std::unique_ptr<server::Server> server_;
+  std::ostringstream log_;  // before peers_: the server writes to it until peers_ is gone
   std::shared_ptr<TypeRegistry> registry_;
+  EnginePeers peers_;
   std::filesystem::path content_;
-  std::vector<std::unique_ptr<Engine>> engines_;
-  std::vector<Engine*> inRoom_;
 };
 
 // The live object with this name (active or not) in the engine's scene, or null.
