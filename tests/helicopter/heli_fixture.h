@@ -25,6 +25,7 @@
 #include "platform/scene/content_scenes.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/ui_types.h"
+#include "tests/support/engine_lookup.h"
 #include "tests/support/test_paths.h"
 
 namespace quelmo::testing {
@@ -108,20 +109,11 @@ class HeliFixture : public ::testing::Test {
     return *engine;
   }
 
-  void expectNoErrors() const {
-    for (const auto& e : engine->log().entries()) EXPECT_NE(e.level, LogLevel::Error) << e.text;
-  }
-
-  SceneObject& obj(const std::string& name) const {
-    SceneObject* o = engine->find(name);
-    if (!o) throw std::runtime_error("no object " + name);
-    return *o;
-  }
+  void expectNoErrors() const { testing::expectNoErrors(*engine); }
+  SceneObject& obj(const std::string& name) const { return objectNamed(*engine, name); }
   template <class T>
   T& get(const std::string& name) const {
-    T* c = obj(name).getComponent<T>();
-    if (!c) throw std::runtime_error(name + " has no " + T::kTypeName);
-    return *c;
+    return componentOf<T>(*engine, name);
   }
   TarnHeliproject::KXHelicopterScript& heli(const std::string& name = "Heli") const {
     return get<TarnHeliproject::KXHelicopterScript>(name);

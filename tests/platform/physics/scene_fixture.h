@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics_system.h"
 #include "platform/scene/content_scenes.h"
+#include "tests/support/engine_lookup.h"
 #include "tests/support/test_paths.h"
 
 namespace quelmo::testing {
@@ -69,20 +70,11 @@ class SceneFixture : public ::testing::Test {
   // Systems a suite needs before the scene loads.
   virtual void prepare(Engine&) {}
 
-  void expectNoErrors() const {
-    for (const auto& e : engine->log().entries()) EXPECT_NE(e.level, LogLevel::Error) << e.text;
-  }
-
-  SceneObject& obj(const std::string& name) const {
-    SceneObject* o = engine->find(name);
-    if (!o) throw std::runtime_error("no object " + name);
-    return *o;
-  }
+  void expectNoErrors() const { testing::expectNoErrors(*engine); }
+  SceneObject& obj(const std::string& name) const { return objectNamed(*engine, name); }
   template <class T>
   T& get(const std::string& name) const {
-    T* c = obj(name).getComponent<T>();
-    if (!c) throw std::runtime_error(name + " has no " + T::kTypeName);
-    return *c;
+    return componentOf<T>(*engine, name);
   }
   physics::PhysicsSystem& physics() const { return physics::physicsOf(*engine); }
   // The object a default ray reports, or null when it hits nothing.
