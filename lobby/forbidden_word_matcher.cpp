@@ -8,6 +8,7 @@
 #include <charconv>
 #include <climits>
 #include <deque>
+#include <optional>
 #include <unordered_map>
 
 #include "lobby/lower_case.h"
@@ -140,6 +141,24 @@ void appendAlternative(std::string& text, const std::string& entry, int line, in
   text += "(*:";
   text += std::to_string(line);
   text += ')';
+}
+
+// PCRE2 (10.42) looks for a pattern's required code unit only after its first code unit, as if the
+// first were always consumed. When the first comes from a look-ahead (the guard of a group copy, or an
+// entry's own "(?=b)a?b") it is not, and a match whose required unit is that very first one is missed.
+// Returns a never-matching branch that keeps the first code unit but removes the required one, for a
+// chunk that has both (harmless when the first is consumed, as it usually is).
+std::optional<std::string> lookAheadGuardFix(const pcre2_code* code) {
+  uint32_t firstType = 0;
+  uint32_t lastType = 0;
+  uint32_t first = 0;
+  pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &firstType);
+  pcre2_pattern_info(code, PCRE2_INFO_LASTCODETYPE, &lastType);
+  if (firstType != 1 || lastType == 0) return std::nullopt;
+  pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODEUNIT, &first);
+  if (first >= 0x80) return std::nullopt;  // a lead byte cannot be written as a look-ahead in UTF mode
+  static const char kHex[] = "0123456789abcdef";
+  return std::string("|(?=\\x{") + kHex[first / 16] + kHex[first % 16] + "})(*F)";
 }
 
 // A match: where it starts and ends, and the line of the entry that made it (lower lines win ties).
@@ -346,6 +365,11 @@ void ForbiddenWordMatcher::Impl::addChunk(const std::vector<PendingEntry>& pendi
   text += ")\\b";
   Compiled c = compile(text, compileContext.get());
   if (c.code) {
+    if (auto guard = lookAheadGuardFix(c.code.get())) {
+      // A branch that never matches but has no required unit: the chunk then has none either.
+      text.insert(text.size() - 3, *guard);
+      if (Compiled fixed = compile(text, compileContext.get()); fixed.code) c = std::move(fixed);
+    }
     pcre2_jit_compile(c.code.get(), PCRE2_JIT_COMPLETE);  // without JIT the interpreter still matches
     chunkStarts.push_back(startBytes(c.code.get()));
     chunks.push_back(std::move(c.code));

@@ -85,6 +85,28 @@ TEST(FilterEquivalence, TenThousandEntriesMatchTheBruteForceReference) {
   }
 }
 
+// A chunk whose alternatives give PCRE2 both a first code unit taken from a look-ahead and a required
+// code unit: PCRE2 looks for the required unit only after the first one, which a look-ahead does not
+// consume. The copy of "a?-" behind the '-' group's look-ahead, alone in its chunk, and an entry with its
+// own look-ahead must still match a lone "-" and a lone "b" as the single alternation does.
+TEST(FilterEquivalence, ChunksStartingWithALookAheadMatchLikeTheSinglePattern) {
+  std::vector<std::string> entries{"a?-", "(?=b)a?b"};
+  for (int i = 0; i < 140; ++i) entries.push_back("q" + std::to_string(i) + "+");  // enough to group
+  const std::vector<std::string> reference = lowered(entries);
+  const NicknameFilterSettings spreads[] = {{true, 48 * 1024}, {true, 1}, {false, 1}};
+  for (const NicknameFilterSettings& settings : spreads) {
+    SCOPED_TRACE("budget " + std::to_string(settings.chunkBudget));
+    const NicknameFilter filter(joinLines(entries, "\n"), "", {}, settings);
+    ASSERT_TRUE(filter.problems().empty());
+    for (const char* nick : {"b-c", "x a- y", "aa-b", "b", "ab b", "q7 b-c"}) {
+      const std::string low = lowerCaseUtf8(nick);
+      const std::string ref = testing::substituteReference(reference, low);
+      EXPECT_EQ(filter.maskWords(nick), ref == low ? std::string(nick) : ref) << nick;
+    }
+    EXPECT_EQ(filter.maskWords("b-c"), "**c");
+  }
+}
+
 TEST(FilterEquivalence, BruteForceReferenceAgreesWithSubstitution) {
   // The slow reference is itself checked against PCRE2's substitution where both apply.
   const std::vector<std::string> entries = lowered(testing::generatedEntries(300, 31));
