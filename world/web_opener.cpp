@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -58,13 +59,14 @@ bool openWebAddress(const std::string& url, std::string& error, const std::strin
     error = "cannot start " + program + ": " + std::strerror(rc);
     return false;
   }
-  // The opener hands the address on and ends at once; reap it so that it does not linger.
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-    error = "cannot start " + program + ": not found";
-    return false;
-  }
+  // A program that cannot be started is reported by posix_spawnp itself. The opener may stay until the
+  // browser it started ends (on a desktop without a browser already running it runs one in the
+  // foreground), so it is reaped on a thread of its own and the frame loop never waits for it.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   return true;
 }
 
