@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,8 @@
 namespace quelmo::testing {
 namespace {
 
-TEST(FreeFlightTest, TheIdleHelicopterClimbsWhileWIsHeldFrom15To55Seconds) {
+// The game's engine on the shipped content, playing `script` in "emptyScene"; errors are collected.
+std::unique_ptr<Engine> freeFlight(const char* script, std::vector<std::string>& errors) {
   const auto home = freshTestFolder();
   // The game keeps its preferences and data under these; keep them inside the case's folder.
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
@@ -26,18 +29,21 @@ TEST(FreeFlightTest, TheIdleHelicopterClimbsWhileWIsHeldFrom15To55Seconds) {
   o.seed = 1;
   o.content = sourceContentFolder().string();
   auto engine = app::makeGameEngine(o, false);
-  std::vector<std::string> errors;
-  engine->log().setListener([&](const LogEntry& e) {
+  engine->log().setListener([&errors](const LogEntry& e) {
     if (e.level == LogLevel::Error) errors.push_back(e.text);
   });
   std::string error;
-  auto script = app::parseScript(nlohmann::json::parse(R"([{"at": 15, "key": "W", "down": true},
-                                                           {"at": 55, "key": "W", "down": false}])"),
-                                 error);
-  ASSERT_TRUE(script) << error;
-  engine->addSystemFirst(std::make_unique<app::ScriptPlayer>(*engine, *script));
-  ASSERT_TRUE(engine->loadSceneNow("emptyScene"));
+  auto actions = app::parseScript(nlohmann::json::parse(script), error);
+  EXPECT_TRUE(actions) << error;
+  if (actions) engine->addSystemFirst(std::make_unique<app::ScriptPlayer>(*engine, *actions));
+  EXPECT_TRUE(engine->loadSceneNow("emptyScene"));
+  return engine;
+}
 
+TEST(FreeFlightTest, TheIdleHelicopterClimbsWhileWIsHeldFrom15To55Seconds) {
+  std::vector<std::string> errors;
+  auto engine = freeFlight(R"([{"at": 15, "key": "W", "down": true}, {"at": 55, "key": "W", "down": false}])",
+                           errors);
   const app::Watch altitude{"Helicopter", "KXHelicopterScript", "altitude"};
   const app::Watch rotor{"Helicopter", "KXHelicopterScript", "rotor_Velocity"};
   std::vector<float> heights;  // one a second
@@ -53,6 +59,36 @@ TEST(FreeFlightTest, TheIdleHelicopterClimbsWhileWIsHeldFrom15To55Seconds) {
   EXPECT_GT(heights[54], 40.0f);
   EXPECT_LT(heights[59], 200.0f);
   EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Held roll banks the helicopter and its levelling brings it back; it must never roll over.
+TEST(FreeFlightTest, HeldRollBanksAndLevelsAgainWithoutRollingOver) {
+  for (const char* key : {"Right", "Left"}) {
+    SCOPED_TRACE(key);
+    const std::string script = std::string(R"([{"at": 14, "key": "W", "down": true},
+        {"at": 24, "key": "W", "down": false}, {"at": 30, "key": ")") + key +
+                               R"(", "down": true}, {"at": 31.5, "key": ")" + key + R"(", "down": false}])";
+    std::vector<std::string> errors;
+    auto engine = freeFlight(script.c_str(), errors);
+    const app::Watch bank{"Helicopter", "KXHelicopterScript", "airplaneanglez"};
+    const app::Watch altitude{"Helicopter", "KXHelicopterScript", "altitude"};
+    auto bankDegrees = [&] {
+      const float z = std::stof(app::watchValue(*engine, bank));
+      return z > 180.0f ? z - 360.0f : z;
+    };
+    float most = 0;
+    while (engine->time() < 30.0) engine->step();
+    ASSERT_GT(std::stof(app::watchValue(*engine, altitude)), 5.0f) << "airborne before the roll";
+    while (engine->time() < 35.0) {
+      engine->step();
+      most = std::max(most, std::fabs(bankDegrees()));
+      ASSERT_GT(std::stof(app::watchValue(*engine, altitude)), 3.0f) << "fell at " << engine->time() << " s";
+    }
+    EXPECT_GT(most, 10.0f) << "the roll input banks it";
+    EXPECT_LT(most, 60.0f) << "a second and a half of roll must not turn it over";
+    EXPECT_LT(std::fabs(bankDegrees()), 5.0f) << "level again";
+    EXPECT_TRUE(errors.empty()) << errors.front();
+  }
 }
 
 }  // namespace
