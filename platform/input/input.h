@@ -54,10 +54,10 @@ class Input : public EngineSystem {
   bool mouseButton(int b) const { return getKey("Mouse" + std::to_string(b)); }
   bool mouseButtonDown(int b) const { return getKeyDown("Mouse" + std::to_string(b)); }
 
-  // Feeding (takes effect at the next input poll).
+  // Feeding: keys and the pointer take effect at the next input poll.
   void queueKey(std::string_view key, bool down);
   void queueMousePosition(Vec2 pixelsBottomLeft);
-  // A virtual axis source (on-screen joystick): added to the named axis until changed.
+  // A virtual axis source (on-screen joystick): read at once, and added to the named axis until changed.
   void setVirtualAxis(std::string_view name, float value);
 
   void pollInput() override;
