@@ -38,7 +38,9 @@ void SkyController::setTimeOfDay(float hours) {
   timeOfDay = t;
 }
 
-void SkyController::setDay(int32_t d) { day = std::clamp(d, 1, daysInMonth(month, year)); }
+void SkyController::setDay(int32_t d) {
+  day = std::clamp(d, 1, daysInMonth(month, year));
+}
 
 void SkyController::setMonth(int32_t m) {
   month = std::clamp(m, 1, 12);
@@ -67,7 +69,9 @@ float SkyController::daylight() const {
   return height <= 0 ? 0.0f : std::sqrt(height);
 }
 
-float SkyController::floatOutput(int index) const { return index == 0 ? daylight() : 0.0f; }
+float SkyController::floatOutput(int index) const {
+  return index == 0 ? daylight() : 0.0f;
+}
 
 Color SkyController::colorOutput(int index) const {
   if (index != 1) return Color{0, 0, 0, 1};

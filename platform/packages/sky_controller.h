@@ -29,12 +29,12 @@ class SkyController : public Behaviour {
   int32_t month = 1;             // 1..12
   int32_t year = 2024;
   Ref<Light> sun;               // a directional light turned with the time
-  Ref<RenderSettings> ambient;   // its ambient colour follows the daylight
-  float sunIntensity = 1.2f;     // at noon
-  float sunAzimuth = 30.0f;      // degrees about the vertical of the sun's path
+  Ref<RenderSettings> ambient;  // its ambient colour follows the daylight
+  float sunIntensity = 1.2f;    // at noon
+  float sunAzimuth = 30.0f;     // degrees about the vertical of the sun's path
   Color dayAmbient{0.45f, 0.48f, 0.55f, 1};
   Color nightAmbient{0.05f, 0.06f, 0.10f, 1};
-  Ref<Camera> skyCamera;         // optional: its clear colour is the sky
+  Ref<Camera> skyCamera;  // optional: its clear colour is the sky
   Color daySky{0.47f, 0.66f, 0.88f, 1};
   Color nightSky{0.02f, 0.03f, 0.08f, 1};
 

@@ -112,7 +112,8 @@ class Child {
   std::vector<std::string> lines_;
 };
 
-std::vector<std::string> linesAmong(const std::vector<std::string>& lines, const std::vector<std::string>& known) {
+std::vector<std::string> linesAmong(const std::vector<std::string>& lines,
+                                    const std::vector<std::string>& known) {
   std::vector<std::string> out;
   for (const auto& l : lines) {
     for (const auto& k : known) {
@@ -133,7 +134,8 @@ std::optional<double> lastWatched(const std::vector<std::string>& lines, const s
   std::optional<double> value;
   for (const auto& l : lines) {
     const auto at = l.find(field + "=");
-    if (l.rfind("watch t=", 0) == 0 && at != std::string::npos) value = std::stod(l.substr(at + field.size() + 1));
+    if (l.rfind("watch t=", 0) == 0 && at != std::string::npos)
+      value = std::stod(l.substr(at + field.size() + 1));
   }
   return value;
 }
@@ -161,22 +163,26 @@ TEST(TwoGames, TheSecondJoinsTheFirstsRoomAndTakesItsTimeOfDay) {
               homeOf(dir / "first"));
   ASSERT_TRUE(first.awaitLine("setonclients", 30)) << joined(first.lines());
 
-  Child second({QUELMO_GAME_BINARY, "--headless", "--seed", "2", "--scene", "demo scene2", "--server", address,
-                "--seconds", "4", "--watch", sky + "timeOfDay", "--watch", sky + "day"},
+  Child second({QUELMO_GAME_BINARY, "--headless", "--seed", "2", "--scene", "demo scene2", "--server",
+                address, "--seconds", "4", "--watch", sky + "timeOfDay", "--watch", sky + "day"},
                homeOf(dir / "second"));
   EXPECT_EQ(second.wait(), 0) << joined(second.lines());
   ASSERT_TRUE(first.awaitLine("watch t=", 10));
   first.stop();
   server.stop();
 
-  const std::vector<std::string> known = {"Connecting To Vantro Server", "Joined Lobby",
-                                          "Joining to random room has failed!, Creating new room...", "Joined Room",
-                                          "callmasterclient", "setonclients"};
+  const std::vector<std::string> known = {"Connecting To Vantro Server",
+                                          "Joined Lobby",
+                                          "Joining to random room has failed!, Creating new room...",
+                                          "Joined Room",
+                                          "callmasterclient",
+                                          "setonclients"};
   const auto firstLines = first.lines(), secondLines = second.lines();
-  EXPECT_EQ(linesAmong(firstLines, known),
-            (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby",
-                                      "Joining to random room has failed!, Creating new room...", "Joined Room",
-                                      "callmasterclient", "setonclients", "callmasterclient", "setonclients"}))
+  EXPECT_EQ(
+      linesAmong(firstLines, known),
+      (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby",
+                                "Joining to random room has failed!, Creating new room...", "Joined Room",
+                                "callmasterclient", "setonclients", "callmasterclient", "setonclients"}))
       << joined(firstLines);
   EXPECT_EQ(linesAmong(secondLines, known),
             (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby", "Joined Room"}))

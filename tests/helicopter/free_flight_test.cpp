@@ -42,8 +42,8 @@ std::unique_ptr<Engine> freeFlight(const char* script, std::vector<std::string>&
 
 TEST(FreeFlightTest, TheIdleHelicopterClimbsWhileWIsHeldFrom15To55Seconds) {
   std::vector<std::string> errors;
-  auto engine = freeFlight(R"([{"at": 15, "key": "W", "down": true}, {"at": 55, "key": "W", "down": false}])",
-                           errors);
+  auto engine =
+      freeFlight(R"([{"at": 15, "key": "W", "down": true}, {"at": 55, "key": "W", "down": false}])", errors);
   const app::Watch altitude{"Helicopter", "KXHelicopterScript", "altitude"};
   const app::Watch rotor{"Helicopter", "KXHelicopterScript", "rotor_Velocity"};
   std::vector<float> heights;  // one a second
@@ -66,8 +66,9 @@ TEST(FreeFlightTest, HeldRollBanksAndLevelsAgainWithoutRollingOver) {
   for (const char* key : {"Right", "Left"}) {
     SCOPED_TRACE(key);
     const std::string script = std::string(R"([{"at": 14, "key": "W", "down": true},
-        {"at": 24, "key": "W", "down": false}, {"at": 30, "key": ")") + key +
-                               R"(", "down": true}, {"at": 31.5, "key": ")" + key + R"(", "down": false}])";
+        {"at": 24, "key": "W", "down": false}, {"at": 30, "key": ")") +
+                               key + R"(", "down": true}, {"at": 31.5, "key": ")" + key +
+                               R"(", "down": false}])";
     std::vector<std::string> errors;
     auto engine = freeFlight(script.c_str(), errors);
     const app::Watch bank{"Helicopter", "KXHelicopterScript", "airplaneanglez"};

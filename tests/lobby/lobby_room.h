@@ -60,7 +60,8 @@ class LobbyRoom : public ::testing::Test {
         if (net::netOf(*p).playerCountInRoom() != static_cast<int>(peers_.engines().size())) return false;
       }
       return true;
-    })) << name << " did not get into the room";
+    })) << name
+        << " did not get into the room";
     return e;
   }
 
@@ -70,8 +71,12 @@ class LobbyRoom : public ::testing::Test {
 
   static std::vector<std::string> lobbyLines(Engine& e) {
     static const std::vector<std::string> kKnown = {
-        "Connecting To Vantro Server", "Joined Lobby", "Joining to random room has failed!, Creating new room...",
-        "Joined Room", "callmasterclient", "setonclients"};
+        "Connecting To Vantro Server",
+        "Joined Lobby",
+        "Joining to random room has failed!, Creating new room...",
+        "Joined Room",
+        "callmasterclient",
+        "setonclients"};
     std::vector<std::string> out;
     for (const auto& entry : e.log().entries()) {
       for (const auto& k : kKnown) {

@@ -84,7 +84,8 @@ TEST_F(RigidbodyPeers, TheCopyFollowsTheOwnersBodyAndComesToRestOnIt) {
     backwards |= x < lastX - 1e-4f;
     lastX = x;
     return x > 3 && copyReplica.buffer().count() >= 5;
-  })) << "copy at " << copy.transform().position().x << " with " << copyReplica.buffer().count() << " states";
+  })) << "copy at "
+      << copy.transform().position().x << " with " << copyReplica.buffer().count() << " states";
   EXPECT_FALSE(backwards) << "states in order move the copy one way";
   EXPECT_GT(crate->transform().position().x, 3.0f);
   EXPECT_NEAR(copy.transform().position().y, 1.0f, 1e-4f);
@@ -104,10 +105,12 @@ TEST_F(RigidbodyPeers, TheCopyFollowsTheOwnersBodyAndComesToRestOnIt) {
   ASSERT_TRUE(runUntil([&] {
     return distance(copy.transform().position(), Vec3(10, 2, -3)) < 1e-4f &&
            angleBetween(copy.transform().rotation(), angleAxis(90, kVecUp)) < 0.01f;
-  })) << "copy at " << copy.transform().position().x << ", " << copy.transform().position().y << ", "
+  })) << "copy at "
+      << copy.transform().position().x << ", " << copy.transform().position().y << ", "
       << copy.transform().position().z;
 
-  EXPECT_EQ(crate->getComponent<NetworkRigidbody>()->buffer().count(), 0) << "the owner never reads its stream";
+  EXPECT_EQ(crate->getComponent<NetworkRigidbody>()->buffer().count(), 0)
+      << "the owner never reads its stream";
   EXPECT_EQ(b.log().countContaining("State inconsistent"), 0u);
   EXPECT_EQ(a.log().countContaining("State inconsistent"), 0u);
 }

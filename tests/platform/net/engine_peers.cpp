@@ -11,7 +11,8 @@ namespace quelmo::testing {
 
 EnginePeers::EnginePeers(server::ServerSettings settings, std::shared_ptr<spdlog::logger> logger) {
   if (!logger) {
-    logger = std::make_shared<spdlog::logger>("room-service", std::make_shared<spdlog::sinks::null_sink_mt>());
+    logger =
+        std::make_shared<spdlog::logger>("room-service", std::make_shared<spdlog::sinks::null_sink_mt>());
   }
   server_ = std::make_unique<server::Server>(settings, std::move(logger));
   auto started = server_->start();

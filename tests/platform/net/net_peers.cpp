@@ -182,7 +182,8 @@ void Watcher::onPlayerLeft(const net::RoomPlayer& p) {
 
 namespace {
 std::shared_ptr<spdlog::logger> serverLogger(std::ostringstream& out) {
-  return std::make_shared<spdlog::logger>("room-service", std::make_shared<spdlog::sinks::ostream_sink_mt>(out));
+  return std::make_shared<spdlog::logger>("room-service",
+                                          std::make_shared<spdlog::sinks::ostream_sink_mt>(out));
 }
 }  // namespace
 
