@@ -7,6 +7,7 @@
 #include "helicopter/heli_network.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_system.h"
+#include "platform/render/camera_component.h"
 #include "platform/ui/gui.h"
 
 namespace TarnHeliproject {
@@ -159,8 +160,13 @@ SceneObject* KXHelicopterScript::findOwnOrScene(std::string_view name) const {
 void KXHelicopterScript::lookUpReferences(bool withFuelText) {
   cameraUnderView = findOwnOrScene("Camera_below");
   // The under-view shows exactly while showCameraUnderView is set, from the start on: otherwise every
-  // copy's camera would draw until its first H.
-  if (SceneObject* cam = cameraUnderView.get()) cam->setActive(showCameraUnderView);
+  // copy's camera would draw until its first H. A template ships its camera switched off, so that it
+  // draws nothing either while the look-up waits (it must stay active to be found); from here on the
+  // object's active flag alone says whether it shows.
+  if (SceneObject* cam = cameraUnderView.get()) {
+    for (Camera* c : cam->getComponents<Camera>()) c->setEnabled(true);
+    cam->setActive(showCameraUnderView);
+  }
   if (SceneObject* o = findOwnOrScene("_alarm")) alarmAS = o->getComponent<audio::AudioSource>();
   if (SceneObject* o = findOwnOrScene("lightRedGreen")) {
     _lightRedGreen = o->getComponent<MeshRenderer>();

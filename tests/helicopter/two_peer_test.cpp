@@ -14,6 +14,7 @@
 #include "helicopter/KXRotate.h"
 #include "helicopter/NewSmoothFollow.h"
 #include "platform/net/net_system.h"
+#include "platform/render/camera_component.h"
 #include "tests/helicopter/heli_fixture.h"
 #include "tests/platform/net/engine_peers.h"
 
@@ -125,6 +126,45 @@ TEST_F(TwoPeerTest, TheOwnerFliesAndTheOtherPeersCopyIsAKinematicRemoteThatFollo
       << copyObject.transform().position().y << ", owner at " << mine->transform().position().y;
   for (auto* e : {&owner, &other})
     for (const auto& entry : e->log().entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
+}
+
+// A spawned helicopter shows its under-view inset on no peer until its pilot presses H: not while its
+// look-ups wait (about 2 s in the shared world), not on a copy ever.
+TEST_F(TwoPeerTest, TheUnderViewDrawsOnlyAfterThePilotsH) {
+  Engine& owner = addPeer("Pilot");
+  Engine& other = addPeer("Watcher");
+  SceneObject* mine =
+      net::netOf(owner).instantiate("VantroVehicles/KXHelicopterReal", {0, 0, 0}, kQuatIdentity);
+  ASSERT_NE(mine, nullptr);
+  ASSERT_TRUE(runUntil([&] { return heliIn(other) != nullptr; }));
+  SceneObject& copyObject = heliIn(other)->object();
+  auto draws = [](SceneObject& heli) {
+    SceneObject* below = heli.findChild("Camera_below");
+    if (!below) throw std::runtime_error("a helicopter without its under-view camera");
+    auto* camera = below->getComponent<Camera>();
+    return below->activeInHierarchy() && camera && camera->enabled();
+  };
+  KXHelicopterScript& pilot = *heliIn(owner);
+  KXHelicopterScript& copy = *heliIn(other);
+  int rounds = 0;
+  ASSERT_TRUE(runUntil([&] {
+    ++rounds;
+    EXPECT_FALSE(draws(*mine)) << "the owner's, round " << rounds;
+    EXPECT_FALSE(draws(copyObject)) << "the copy's, round " << rounds;
+    return pilot.cameraUnderView && copy.cameraUnderView;
+  })) << "the look-ups never ran";
+  EXPECT_GT(rounds, 30) << "the look-ups wait in the shared world";
+
+  inputOf(owner).queueKey("H", true);
+  round();
+  EXPECT_TRUE(pilot.showCameraUnderView);
+  EXPECT_TRUE(draws(*mine));
+  EXPECT_FALSE(draws(copyObject));
+  inputOf(owner).queueKey("H", false);
+  round();
+  inputOf(owner).queueKey("H", true);
+  round();
+  EXPECT_FALSE(draws(*mine)) << "a second H hides it";
 }
 
 }  // namespace
