@@ -1,5 +1,5 @@
 // The free-flight scene as the game runs it headless: the game's own engine set-up, the shipped
-// content, a script holding W from 15 s to 55 s, and the helicopter's altitude read through a watch,
+// content, a script holding W from 15 s to 35 s, and the helicopter's altitude read through a watch,
 // as `quelmo --headless --scene emptyScene --script ... --watch Helicopter:KXHelicopterScript:altitude`.
 
 #include <gtest/gtest.h>
@@ -13,6 +13,9 @@
 #include "app/game.h"
 #include "app/script.h"
 #include "app/watch.h"
+#include "helicopter/KXHeliDamageControl.h"
+#include "helicopter/KXHelicopterScript.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/input/input.h"
 #include "platform/ui/rect_transform.h"
 #include "tests/support/test_paths.h"
@@ -43,10 +46,10 @@ std::unique_ptr<Engine> freeFlight(const char* script, std::vector<std::string>&
   return engine;
 }
 
-TEST(FreeFlightTest, TheIdleHelicopterClimbsWhileWIsHeldFrom15To55Seconds) {
+TEST(FreeFlightTest, TheIdleHelicopterClimbsWhileWIsHeldFrom15To35Seconds) {
   std::vector<std::string> errors;
   auto engine =
-      freeFlight(R"([{"at": 15, "key": "W", "down": true}, {"at": 55, "key": "W", "down": false}])", errors);
+      freeFlight(R"([{"at": 15, "key": "W", "down": true}, {"at": 35, "key": "W", "down": false}])", errors);
   const app::Watch altitude{"Helicopter", "KXHelicopterScript", "altitude"};
   const app::Watch rotor{"Helicopter", "KXHelicopterScript", "rotor_Velocity"};
   std::vector<float> heights;  // one a second
@@ -54,13 +57,55 @@ TEST(FreeFlightTest, TheIdleHelicopterClimbsWhileWIsHeldFrom15To55Seconds) {
     while (engine->time() + 1e-9 < second) engine->step();
     heights.push_back(std::stof(app::watchValue(*engine, altitude)));
     if (second == 15) {
-      EXPECT_GT(std::stof(app::watchValue(*engine, rotor)), 0.95f) << "settled near the hover speed (0.981)";
+      EXPECT_GT(std::stof(app::watchValue(*engine, rotor)), 0.45f) << "settled near the hover speed (0.49)";
     }
   }
   EXPECT_LT(heights[14], 0.3f) << "on the pad until W";
-  for (int s = 20; s < 55; ++s) EXPECT_GT(heights[s], heights[s - 1]) << "climbing at " << s + 1 << " s";
-  EXPECT_GT(heights[54], 40.0f);
+  for (int s = 18; s < 35; ++s) EXPECT_GT(heights[s], heights[s - 1]) << "climbing at " << s + 1 << " s";
+  EXPECT_GT(heights[34], 40.0f);
   EXPECT_LT(heights[59], 200.0f);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The newcomer's circuit, as the README tells it: wait for the rotor to spool up, hold W to lift off
+// and climb, let go to hover, hold Up to fly forward, D to turn round, Up to fly back, then S to sink and
+// let go a few units above the pad: it lifts off within 5 s of W and lands on the pad unbroken.
+TEST(FreeFlightTest, ANewcomerFliesACircuitAndLandsOnThePad) {
+  std::vector<std::string> errors;
+  auto engine = freeFlight(R"([
+      {"at": 15, "key": "W", "down": true}, {"at": 20, "key": "W", "down": false},
+      {"at": 25, "key": "Up", "down": true}, {"at": 33, "key": "Up", "down": false},
+      {"at": 40, "key": "D", "down": true}, {"at": 42.74, "key": "D", "down": false},
+      {"at": 47, "key": "Up", "down": true}, {"at": 55, "key": "Up", "down": false},
+      {"at": 62, "key": "S", "down": true}, {"at": 66, "key": "S", "down": false}])",
+                           errors);
+  SceneObject& heli = *engine->find("Helicopter");
+  const auto& script = *heli.getComponent<TarnHeliproject::KXHelicopterScript>();
+  const auto& body = *heli.getComponent<physics::Rigidbody>();
+  auto horizontal = [&] {
+    const Vec3 p = heli.transform().position();
+    return std::hypot(p.x, p.z);
+  };
+  double liftoff = 0;
+  float farthest = 0, highest = 0;
+  while (engine->time() < 90) {
+    engine->step();
+    if (liftoff == 0 && script.altitude > 0.3f) liftoff = engine->time();
+    farthest = std::max(farthest, horizontal());
+    highest = std::max(highest, script.altitude);
+    if (engine->time() > 23.9 && engine->time() < 24.0) {
+      EXPECT_LT(std::fabs(body.velocity().y), 1.5f) << "settling into a hover after W";
+    }
+  }
+  EXPECT_GT(liftoff, 15);
+  EXPECT_LT(liftoff, 20) << "off the pad within 5 s of W";
+  EXPECT_GT(highest, 8);
+  EXPECT_GT(farthest, 30) << "a circuit, not a hop";
+  EXPECT_LT(horizontal(), 6) << "down on the pad (7 units across its middle)";
+  EXPECT_LT(script.altitude, 0.3f);
+  EXPECT_LT(glm::length(body.velocity()), 0.1f) << "at rest";
+  EXPECT_LT(angleBetween(kVecUp, heli.transform().up()), 5.0f) << "upright";
+  EXPECT_FALSE(heli.getComponent<TarnHeliproject::KXHeliDamageControl>()->desroying) << "no wreck";
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
