@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/game.h"
@@ -15,16 +17,19 @@
 #include "app/watch.h"
 #include "helicopter/KXHeliDamageControl.h"
 #include "helicopter/KXHelicopterScript.h"
-#include "platform/physics/rigidbody.h"
 #include "platform/input/input.h"
+#include "platform/net/net_system.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "tests/support/test_paths.h"
 
 namespace quelmo::testing {
 namespace {
 
 // The game's engine on the shipped content, playing `script` in "emptyScene"; errors are collected.
-std::unique_ptr<Engine> freeFlight(const char* script, std::vector<std::string>& errors, bool touch = false) {
+std::unique_ptr<Engine> freeFlight(const char* script, std::vector<std::string>& errors, bool touch = false,
+                                   const char* scene = "emptyScene") {
   const auto home = freshTestFolder();
   // The game keeps its preferences and data under these; keep them inside the case's folder.
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
@@ -42,7 +47,7 @@ std::unique_ptr<Engine> freeFlight(const char* script, std::vector<std::string>&
   auto actions = app::parseScript(nlohmann::json::parse(script), error);
   EXPECT_TRUE(actions) << error;
   if (actions) engine->addSystemFirst(std::make_unique<app::ScriptPlayer>(*engine, *actions));
-  EXPECT_TRUE(engine->loadSceneNow("emptyScene"));
+  EXPECT_TRUE(engine->loadSceneNow(scene));
   return engine;
 }
 
@@ -136,6 +141,51 @@ TEST(FreeFlightTest, HeldRollBanksAndLevelsAgainWithoutRollingOver) {
     EXPECT_GT(most, 10.0f) << "the roll input banks it";
     EXPECT_LT(most, 60.0f) << "a second and a half of roll must not turn it over";
     EXPECT_LT(std::fabs(bankDegrees()), 5.0f) << "level again";
+    EXPECT_TRUE(errors.empty()) << errors.front();
+  }
+}
+
+// Every helicopter scene shows the fuel alert: the single-player helicopter on the line its template
+// carries, the shared world's helicopter on the scene's "textMessageFuelAlert"; hidden until then.
+TEST(FreeFlightTest, TheFuelAlertShowsInEveryHelicopterScene) {
+  for (const char* scene : {"emptyScene", "demo scene2"}) {
+    SCOPED_TRACE(scene);
+    std::vector<std::string> errors;
+    auto engine = freeFlight("[]", errors, false, scene);
+    TarnHeliproject::KXHelicopterScript* heli = nullptr;
+    if (std::string(scene) == "emptyScene") {
+      heli = engine->find("Helicopter")->getComponent<TarnHeliproject::KXHelicopterScript>();
+    } else {
+      auto& net = net::netOf(*engine);
+      // The room service runs in the game's process; its replies take wall-clock time.
+      const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!net.inRoom() && std::chrono::steady_clock::now() < give) {
+        engine->step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      ASSERT_TRUE(net.inRoom());
+      SceneObject* spawned = net.instantiate("VantroVehicles/KXHelicopterReal", Vec3(0, 1, 0), kQuatIdentity);
+      ASSERT_NE(spawned, nullptr);
+      heli = spawned->getComponent<TarnHeliproject::KXHelicopterScript>();
+    }
+    const double start = engine->time();
+    while (engine->time() < start + 2.5) engine->step();  // the shared world looks it up after 1 s
+    ui::Text* alert = heli->textMessageFuelAlert.get();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_FALSE(alert->isActiveAndEnabled()) << "hidden while the tank is full";
+    heli->fuel = 9.5f;
+    heli->stopEngine = true;
+    heli->rotor_Velocity = 0;
+    engine->step();
+    EXPECT_TRUE(alert->isActiveAndEnabled());
+    EXPECT_EQ(alert->text, "!!! !!! !!! FUEL Alert : 9.5");
+    const Vec2 at = alert->object().getComponent<ui::RectTransform>()->screenCenter();
+    EXPECT_NEAR(at.x, 640, 1) << "in the middle of the screen's top, wherever the helicopter is";
+    EXPECT_NEAR(at.y, 720 - 70, 1);
+    // The world's helicopter camera rig comes with its vehicle selection; until then the helicopter's
+    // camera switcher says the world has no follow camera, which this case does not need.
+    std::erase_if(errors,
+                  [](const std::string& e) { return e.find("no follow camera") != std::string::npos; });
     EXPECT_TRUE(errors.empty()) << errors.front();
   }
 }
