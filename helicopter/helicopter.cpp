@@ -12,6 +12,7 @@
 #include "helicopter/KXRotatePlane.h"
 #include "helicopter/KXScreenCanvas.h"
 #include "helicopter/KXTrigerCheckOnFly.h"
+#include "helicopter/KXViewFrame.h"
 #include "helicopter/KXVirtualJoystick.h"
 #include "helicopter/NewSmoothFollow.h"
 
@@ -32,6 +33,7 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::NewSmoothFollow>();
   registry.add<TarnHeliproject::KXVirtualJoystick>();
   registry.add<TarnHeliproject::KXScreenCanvas>();
+  registry.add<TarnHeliproject::KXViewFrame>();
 }
 
 }  // namespace quelmo::helicopter
