@@ -51,6 +51,7 @@ struct Session {
 struct Admission {
   SessionId session = 0;
   Message message;
+  bool overRate = false;  // answered "rate limited" in its turn, so answers keep the order of requests
 };
 
 struct AddressRecord {
@@ -278,13 +279,14 @@ struct Server::Impl final : RoomOutbox {
       sendTo(*s, Pong{std::get<Ping>(decoded.value()).clientMicros, now()});
       return;
     }
-    if (!limit(*s, type)) {
-      answerRateLimited(*s, type);
-      violation(*s, std::string(messageName(type)) + " over the rate limit");
+    const bool overRate = !limit(*s, type);
+    if (isAdmission(type)) {
+      admissions.push_back({s->id, std::move(decoded).value(), overRate});
       return;
     }
-    if (isAdmission(type)) {
-      admissions.push_back({s->id, std::move(decoded).value()});
+    if (overRate) {
+      answerRateLimited(*s, type);
+      violation(*s, std::string(messageName(type)) + " over the rate limit");
       return;
     }
     if (!lobbies->handle(s->id, std::move(decoded).value())) violation(*s, lobbies->violation());
@@ -327,7 +329,11 @@ struct Server::Impl final : RoomOutbox {
       auto it = sessions.find(a.session);
       if (it == sessions.end() || it->second->closing) continue;
       Session& s = *it->second;
-      if (auto* hello = std::get_if<Hello>(&a.message)) {
+      if (a.overRate) {
+        const MessageType type = typeOf(a.message);
+        answerRateLimited(s, type);
+        violation(s, std::string(messageName(type)) + " over the rate limit");
+      } else if (auto* hello = std::get_if<Hello>(&a.message)) {
         onHello(s, *hello);
       } else if (s.greeted && !lobbies->handle(s.id, std::move(a.message))) {
         violation(s, lobbies->violation());

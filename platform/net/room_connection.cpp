@@ -158,6 +158,7 @@ Status RoomConnection::connect(const ConnectSettings& settings) {
   state_ = ConnectionState::Connecting;
   joinDeadline_ = 0;
   abandonedJoins_ = 0;
+  helloRefused_ = false;
   lastHeard_ = localMicros();
   probeSince_ = 0;
   lastProbe_ = 0;
@@ -197,7 +198,7 @@ void RoomConnection::onConnectionClosed(DisconnectReason reason) {
                      : "connection lost: no answer for " + secondsText(settings_.lossTimeoutMs));
       break;
     default:
-      setProblem(std::string(disconnectReasonName(reason)));
+      if (!helloRefused_) setProblem(std::string(disconnectReasonName(reason)));
       break;
   }
   impl_->dropOutbox();
@@ -512,8 +513,10 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
             ++pingsAnswered_;
           },
           [&](Refusal& m) {
-            if (m.refused == MessageType::Hello)
+            if (m.refused == MessageType::Hello) {
+              helloRefused_ = true;
               setProblem(std::string(refusalCodeName(m.code)) + ": " + m.text);
+            }
             push(Refused{m.refused, m.code, m.viewId, std::move(m.text)});
           },
           [&](auto& m) {

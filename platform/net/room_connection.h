@@ -235,7 +235,8 @@ class RoomConnection {
   int64_t lastProbe_ = 0;
   int64_t joinDeadline_ = 0;  // of the join under way, 0 for none
   protocol::JoinRequest joinKind_ = protocol::JoinRequest::Random;
-  int abandonedJoins_ = 0;  // joins given up at their deadline whose answers may still come
+  int abandonedJoins_ = 0;     // joins given up at their deadline whose answers may still come
+  bool helloRefused_ = false;  // the service said why it would not take this connection
   ConnectionState state_ = ConnectionState::Disconnected;
   bool disconnectRequested_ = false;
   bool inLobby_ = false;

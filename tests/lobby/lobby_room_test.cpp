@@ -16,9 +16,10 @@ using net::netOf;
 TEST_F(LobbyRoom, FirstCreatesSecondJoinsAndClocksAgree) {
   Engine& a = addPeer("a");
   ASSERT_TRUE(runUntil([&] { return netOf(a).inRoom() && a.log().contains("setonclients"); }));
-  EXPECT_EQ(lobbyLines(a), (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby",
-                                                     "Joining to random room has failed!, Creating new room...",
-                                                     "Joined Room", "callmasterclient", "setonclients"}));
+  EXPECT_EQ(lobbyLines(a),
+            (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby",
+                                      "Joining to random room has failed!, Creating new room...",
+                                      "Joined Room", "callmasterclient", "setonclients"}));
   // The room is named by the drawn number, in plain decimal.
   auto* manager = a.findObjectOfType<DVM_VantroManager>();
   EXPECT_EQ(netOf(a).roomName(), std::to_string(static_cast<int>(manager->numroom)));
@@ -36,7 +37,8 @@ TEST_F(LobbyRoom, FirstCreatesSecondJoinsAndClocksAgree) {
   skyB.setDay(3);
   ASSERT_TRUE(runUntil([&] { return netOf(b).inRoom() && a.log().countContaining("setonclients") == 2; }));
   ASSERT_TRUE(runUntil([&] { return skyB.day == 12; }));
-  EXPECT_EQ(lobbyLines(b), (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby", "Joined Room"}));
+  EXPECT_EQ(lobbyLines(b),
+            (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby", "Joined Room"}));
   EXPECT_EQ(a.log().countContaining("callmasterclient"), 2u);
   EXPECT_FLOAT_EQ(skyB.timeOfDay, 21.5f);
   EXPECT_EQ(skyB.month, 6);  // its own month stays
@@ -75,7 +77,6 @@ TEST_F(LobbyRoom, NamePrefillAtThreeSecondsAndBothNamingPaths) {
   EXPECT_EQ(netOf(a).playerName(), m->profanFilter->result);
 }
 
-
 // What a peer shows for an avatar: the object's name and both texts of its tag.
 struct Shown {
   std::string object, front, back;
@@ -90,7 +91,9 @@ Shown shownOn(Engine& e, uint32_t avatarView) {
   auto* tag = v->object().getComponent<displayedName>();
   return {v->object().name(), tag->Myname1->text, tag->Myname2->text};
 }
-Shown named(const std::string& n) { return {n, n, n}; }
+Shown named(const std::string& n) {
+  return {n, n, n};
+}
 
 uint32_t spawnAvatar(Engine& e, Vec3 at) {
   SceneObject* o = netOf(e).instantiate("VantroVehicles/TestAvatar", at, kQuatIdentity);
@@ -112,9 +115,8 @@ TEST_F(LobbyRoom, LateJoinerSeesTheBufferedNamesOnRenamedAvatars) {
   ASSERT_EQ(netOf(b).playerName(), "big **** fan");
   const uint32_t avatarA = spawnAvatar(a, Vec3(0));
   const uint32_t avatarB = spawnAvatar(b, Vec3(3, 0, 0));
-  ASSERT_TRUE(runUntil([&] {
-    return shownOn(a, avatarB) == named("big **** fan") && shownOn(b, avatarA) == named("Alice");
-  }));
+  ASSERT_TRUE(runUntil(
+      [&] { return shownOn(a, avatarB) == named("big **** fan") && shownOn(b, avatarA) == named("Alice"); }));
   EXPECT_EQ(shownOn(a, avatarA), named("Alice"));
   EXPECT_EQ(shownOn(b, avatarB), named("big **** fan"));
   // Owners do not see their own tag; the others do.
@@ -125,11 +127,13 @@ TEST_F(LobbyRoom, LateJoinerSeesTheBufferedNamesOnRenamedAvatars) {
   ASSERT_TRUE(runUntil([&] { return copyOf(c, avatarA) && copyOf(c, avatarB); }));
   ASSERT_TRUE(runUntil([&] {
     return shownOn(c, avatarA) == named("Alice") && shownOn(c, avatarB) == named("big **** fan");
-  })) << shownOn(c, avatarA) << "; " << shownOn(c, avatarB);
+  })) << shownOn(c, avatarA)
+      << "; " << shownOn(c, avatarB);
   EXPECT_TRUE(copyOf(c, avatarB)->getComponent<displayedName>()->plname->activeSelf());
   settle();
   EXPECT_EQ(shownOn(c, avatarA), named("Alice"));
-  for (Engine* e : {&a, &b, &c}) EXPECT_EQ(e->log().countContaining("Sendname refused"), 0u) << e->config().name;
+  for (Engine* e : {&a, &b, &c})
+    EXPECT_EQ(e->log().countContaining("Sendname refused"), 0u) << e->config().name;
 }
 
 // A hostile peer renames someone else's avatar by every way it has: the engine's call (buffered and
@@ -149,7 +153,8 @@ TEST_F(LobbyRoom, SendnameThroughSomeoneElsesAvatarIsRefusedEverywhere) {
   net::NetworkView& onB = *netOf(b).view(avatar);
   ASSERT_TRUE(netOf(b).call(onB, "Sendname", CallTarget::All, {Value(std::string("Mallory"))},
                             net::CallOptions{.buffered = true}));
-  ASSERT_TRUE(netOf(b).connection().call(avatar, "Sendname", CallTarget::Others, {std::string("Mallory")}).ok());
+  ASSERT_TRUE(
+      netOf(b).connection().call(avatar, "Sendname", CallTarget::Others, {std::string("Mallory")}).ok());
   protocol::Call forged;
   forged.sender = owner;
   forged.viewId = avatar;
@@ -163,7 +168,8 @@ TEST_F(LobbyRoom, SendnameThroughSomeoneElsesAvatarIsRefusedEverywhere) {
       "Sendname refused: actor " + std::to_string(hostile) + " (Mallory) does not own Alice";
   ASSERT_TRUE(runUntil([&] { return a.log().countContaining(refusal) == 3; }))
       << a.log().countContaining(refusal);
-  EXPECT_EQ(b.log().countContaining(refusal), 1u) << "the engine's call also runs on the sender, and is refused";
+  EXPECT_EQ(b.log().countContaining(refusal), 1u)
+      << "the engine's call also runs on the sender, and is refused";
   settle();
   EXPECT_EQ(shownOn(a, avatar), named("Alice"));
   EXPECT_EQ(shownOn(b, avatar), named("Alice"));
@@ -174,6 +180,90 @@ TEST_F(LobbyRoom, SendnameThroughSomeoneElsesAvatarIsRefusedEverywhere) {
   settle();
   EXPECT_EQ(shownOn(c, avatar), named("Alice"));
   EXPECT_EQ(a.log().countContaining(refusal), 3u);
+}
+
+// The texts the lobby manager drew in its last interface frame.
+std::vector<std::string> statusTexts(Engine& e) {
+  std::vector<std::string> out;
+  for (const ui::GuiCall& c : ui::GuiSystem::of(e).immediate().lastFrame()) {
+    if (c.kind == ui::GuiCallKind::Label || c.kind == ui::GuiCallKind::Button) out.push_back(c.text);
+  }
+  return out;
+}
+
+bool showsText(Engine& e, const std::string& part) {
+  for (const std::string& t : statusTexts(e)) {
+    if (t.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(LobbyRoom, PlayersWhoStartTogetherShareOneRoomAndLogTheirFlow) {
+  Engine& a = addPeer("a");
+  Engine& b = addPeer("b");  // before either has stepped: both ask in the same turn of the server
+  ASSERT_TRUE(
+      runUntil([&] { return netOf(a).playerCountInRoom() == 2 && netOf(b).playerCountInRoom() == 2; }));
+  EXPECT_EQ(netOf(a).roomName(), netOf(b).roomName());
+  EXPECT_EQ(peers_.server().stats().rooms, 1u);
+  Engine& creator = netOf(a).isMasterClient() ? a : b;
+  Engine& joiner = &creator == &a ? b : a;
+  auto creatorLines = lobbyLines(creator), joinerLines = lobbyLines(joiner);
+  ASSERT_GE(creatorLines.size(), 4u);
+  EXPECT_EQ(
+      std::vector<std::string>(creatorLines.begin(), creatorLines.begin() + 4),
+      (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby",
+                                "Joining to random room has failed!, Creating new room...", "Joined Room"}));
+  ASSERT_GE(joinerLines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(joinerLines.begin(), joinerLines.begin() + 3),
+            (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby", "Joined Room"}));
+  EXPECT_EQ(netOf(creator).roomName(),
+            std::to_string(static_cast<int>(creator.findObjectOfType<DVM_VantroManager>()->numroom)));
+}
+
+// No room server where the settings point: the status line says which address was tried and why, and
+// RETRY tries again at once; once a server is there, the next attempt gets into a room.
+TEST_F(LobbyRoom, AnUnreachableServerIsNamedWithItsReasonAndRetried) {
+  peers_.killServer();
+  Engine& a = addPeer("a", [](net::NetSettings& ns) { ns.timeoutMs = 300; });
+  const std::string address = "127.0.0.1:" + std::to_string(peers_.port());
+  ASSERT_TRUE(runUntil([&] { return showsText(a, "Trying again in"); }));
+  EXPECT_TRUE(showsText(a, "Disconnected"));
+  EXPECT_TRUE(showsText(a, "Cannot reach the room server at " + address + ": no answer within 0.3 s."));
+  ASSERT_TRUE(showsText(a, "RETRY"));
+  auto* manager = a.findObjectOfType<DVM_VantroManager>();
+  EXPECT_GT(manager->retryIn(), 0);
+
+  std::string error;
+  ASSERT_TRUE(ui::GuiSystem::of(a).clickAt(a.screenWidth() / 2, 65, error)) << error;
+  round();
+  round();
+  EXPECT_EQ(a.log().countContaining("Connecting To Vantro Server"), 2u);
+  EXPECT_LT(manager->retryIn(), 0) << "a retry by hand replaces the planned one";
+
+  ASSERT_TRUE(peers_.restartServer());
+  ASSERT_TRUE(runUntil([&] { return netOf(a).inRoom(); }));
+  EXPECT_FALSE(showsText(a, "Cannot reach"));
+  EXPECT_TRUE(a.log().contains("Joined Room"));
+}
+
+// The server dies under a full room (killed, no goodbye). Both players notice within about 2 s, are told
+// why, the lobby's own disconnection handling runs, and when the server is back they find one room again.
+TEST_F(LobbyRoom, AfterTheServerDiesThePlayersAreToldAndRejoinWhenItIsBack) {
+  Engine& a = joinPeer("a");
+  Engine& b = joinPeer("b");
+  peers_.killServer();
+  ASSERT_TRUE(runUntil([&] { return !netOf(a).connected() && !netOf(b).connected(); }));
+  round();  // the frame that draws what the last one learnt
+  EXPECT_TRUE(showsText(a, "connection lost: no answer for 1.2 s"))
+      << ::testing::PrintToString(statusTexts(a));
+  EXPECT_FALSE(netOf(a).inRoom());
+  ASSERT_TRUE(peers_.restartServer());
+  ASSERT_TRUE(
+      runUntil([&] { return netOf(a).playerCountInRoom() == 2 && netOf(b).playerCountInRoom() == 2; }));
+  EXPECT_EQ(netOf(a).roomName(), netOf(b).roomName());
+  EXPECT_EQ(a.log().countContaining("Joined Room"), 2u);
+  EXPECT_EQ(b.log().countContaining("Joined Room"), 2u);
+  EXPECT_FALSE(showsText(a, "Cannot reach"));
 }
 
 }  // namespace
