@@ -10,6 +10,7 @@
 #include "helicopter/KXPlatformCheck.h"
 #include "helicopter/KXRotate.h"
 #include "helicopter/KXRotatePlane.h"
+#include "helicopter/KXScreenCanvas.h"
 #include "helicopter/KXTrigerCheckOnFly.h"
 #include "helicopter/KXVirtualJoystick.h"
 #include "helicopter/NewSmoothFollow.h"
@@ -30,6 +31,7 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::KXCamerasControl>();
   registry.add<TarnHeliproject::NewSmoothFollow>();
   registry.add<TarnHeliproject::KXVirtualJoystick>();
+  registry.add<TarnHeliproject::KXScreenCanvas>();
 }
 
 }  // namespace quelmo::helicopter

@@ -1,6 +1,7 @@
 #include "lobby/DVM_VantroManager.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "lobby/nameFromAPI.h"
 #include "platform/net/net_system.h"
@@ -109,8 +110,14 @@ void DVM_VantroManager::SetPlayerName(std::string name) {
 
 void DVM_VantroManager::SetPlayerName2() {
   setRates();
-  if (profanFilter) profanFilter->nick = mename->text;
-  profanFilter->GetName();
+  // The filter is what sets the name on this path: without one the hook ends here, before anything
+  // is hidden, and says what the scene lacks.
+  ProfanFilterForNickname* filter = profanFilter.get();
+  if (!filter)
+    throw std::runtime_error("SetPlayerName2 on " + object().path() +
+                             " needs a ProfanFilterForNickname on the same object; the name is not set");
+  filter->nick = mename->text;
+  filter->GetName();
   playerName->object().setActive(false);
   chat->setActive(false);
   startRoutine(showStartButton());

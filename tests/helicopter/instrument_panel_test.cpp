@@ -50,10 +50,10 @@ TEST_F(InstrumentPanelTest, TheShippedPanelBindsEveryDialToTheHelicopterAndShows
   EXPECT_EQ(types.size(), 7u) << "one dial of each type";
 
   auto& h = heli();
-  h.rotor_Velocity = 0.6f;  // spinning up towards the hover speed
+  h.rotor_Velocity = 0.3f;  // spinning up towards the hover speed (0.49)
   obj("Heli").transform().setEulerAngles(Vec3(0, 123, 0));
   runUntil(2);
-  ASSERT_GT(h.aerodynamicForce, 0.6f);
+  ASSERT_GT(h.aerodynamicForce, 0.3f);
   char expected[32];
   std::snprintf(expected, sizeof expected, "%.1f", h.aerodynamicForce * 333.0);
   EXPECT_EQ(get<ui::Text>(std::string(kDials) + "/RotorForce/textRotationValue").text, expected);

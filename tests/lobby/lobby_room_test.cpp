@@ -3,9 +3,14 @@
 
 #include "tests/lobby/lobby_room.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "lobby/DVM_VantroManager.h"
 #include "lobby/displayedName.h"
 #include "lobby/nameFromAPI.h"
+#include "platform/packages/mouse_look.h"
+#include "platform/render/camera_component.h"
 
 namespace quelmo::testing {
 namespace {
@@ -75,6 +80,110 @@ TEST_F(LobbyRoom, NamePrefillAtThreeSecondsAndBothNamingPaths) {
   m->SetPlayerName2();
   EXPECT_FALSE(m->playerName->object().activeSelf());
   EXPECT_EQ(netOf(a).playerName(), m->profanFilter->result);
+}
+
+// The controls as a player meets them: CONFIRM comes and goes with the name field, START shows a
+// second after it and goes once pressed, opening the chat; nothing is left in the middle of the view.
+TEST_F(LobbyRoom, ConfirmGoesWithTheNameFieldAndStartHidesOncePressed) {
+  Engine& a = addPeer("a");
+  auto visible = [&](const char* path) {
+    SceneObject* canvas = a.find("Canvas");
+    SceneObject* o = canvas ? canvas->findChild(path) : nullptr;
+    if (!o) throw std::runtime_error(std::string("no Canvas/") + path);
+    return o->activeInHierarchy();
+  };
+  round();
+  EXPECT_FALSE(visible("NameField/Confirm")) << "hidden with the name field until the room is joined";
+  ASSERT_TRUE(runUntil([&] { return netOf(a).inRoom() && visible("NameField"); }));
+  EXPECT_TRUE(visible("NameField/Confirm"));
+  ui::GuiSystem& gui = ui::GuiSystem::of(a);
+  std::string error;
+  ASSERT_TRUE(gui.click("Confirm", error)) << error;
+  round();
+  EXPECT_FALSE(visible("NameField"));
+  EXPECT_FALSE(visible("NameField/Confirm"));
+  ASSERT_TRUE(runUntil([&] { return visible("Start"); }));
+  ASSERT_TRUE(gui.click("Start", error)) << error;
+  round();
+  EXPECT_FALSE(visible("Start"));
+  EXPECT_TRUE(visible("Chat/Panel"));
+  for (const auto& entry : a.log().entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
+}
+
+// The world's view settings: the frame rate is capped at 30 from the start, and its controls set the
+// quality with the walking camera's far clip and switch mouse-look.
+TEST_F(LobbyRoom, TheWorldsViewSettingsCapTheFrameRateAndTheirControlsWork) {
+  Engine& a = addPeer("a");
+  round();
+  EXPECT_EQ(a.targetFrameRate(), 30);
+  SceneObject& camera = *a.find("Main Camera");
+  auto& look = *camera.getComponent<packages::MouseLook>();
+  const float farClip = camera.getComponent<Camera>()->farClipPlane;
+  ui::GuiSystem& gui = ui::GuiSystem::of(a);
+  std::string error;
+  struct Step {
+    const char* button;
+    int quality;
+    float farClip;
+    bool mouseLook;
+  };
+  for (const Step& s : {Step{"Quality0", 0, 350, false}, Step{"Quality2", 2, 350, false},
+                        Step{"Quality3", 3, 2000, false}, Step{"MouseLookOn", 3, 2000, true},
+                        Step{"Quality1", 1, 2000, true}, Step{"MouseLookOff", 1, 2000, false}}) {
+    SCOPED_TRACE(s.button);
+    ASSERT_TRUE(gui.click(s.button, error)) << error;
+    round();
+    EXPECT_EQ(a.qualityLevel(), s.quality);
+    EXPECT_FLOAT_EQ(camera.getComponent<Camera>()->farClipPlane, s.farClip);
+    EXPECT_EQ(look.enabled(), s.mouseLook);
+  }
+  EXPECT_NE(farClip, 350.0f);
+  for (const auto& entry : a.log().entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
+}
+
+// A scene built without the filter: the filtered confirmation says what is missing and changes nothing.
+TEST_F(LobbyRoom, FilteredNamingWithoutAFilterSaysSoAndKeepsTheNameField) {
+  Engine& a = joinPeer("a");
+  auto* m = a.findObjectOfType<DVM_VantroManager>();
+  m->SetPlayerName("Kept");
+  while (!m->startButton->activeSelf()) round();
+  m->startButton->setActive(false);
+  m->profanFilter = {};
+  m->mename->text = "Other";
+  ASSERT_TRUE(a.callOperationOn(m->object(), "SetPlayerName2"));
+  EXPECT_EQ(a.log().countContaining("needs a ProfanFilterForNickname on the same object"), 1u);
+  EXPECT_EQ(netOf(a).playerName(), "Kept");
+  EXPECT_TRUE(m->playerName->object().activeSelf());
+  const double t0 = a.time();
+  while (a.time() < t0 + 1.5) round();
+  EXPECT_FALSE(m->startButton->activeSelf());
+}
+
+// The alternative connection straight to the master server: a port that does not fit 16 bits is
+// refused by name instead of wrapping (65536 + p would reach port p, here the test server's).
+TEST_F(LobbyRoom, TheDirectConnectionRefusesPortsOutsideTheRange) {
+  const auto content = freshTestFolder();
+  std::filesystem::create_directories(content / "scenes");
+  std::ofstream(content / "build.json") << R"({"scenes": ["Connector"]})";
+  const int server = peers_.port();
+  struct Case {
+    int64_t port;
+    bool connects;
+  };
+  for (const Case c : {Case{server, true}, Case{65536 + server, false}, Case{-1, false}, Case{0, false}}) {
+    SCOPED_TRACE(c.port);
+    std::ofstream(content / "scenes" / "Connector.json")
+        << R"({"objects": [{"name": "Connector", "components": [{"type": "test", "fields": {"Port": )"
+        << c.port << R"(, "maxplays": 8, "AppID": "quelmo-test", "AppVersion": "1.0"}}]}]})";
+    Engine& e = peers_.addEngine("port" + std::to_string(c.port), registry_, content);
+    installContent(e);
+    ASSERT_TRUE(e.loadSceneNow("Connector"));
+    for (int i = 0; i < 60; ++i) round();
+    const std::string refusal = "Port " + std::to_string(c.port) + " is not a port number (1..65535)";
+    EXPECT_EQ(e.log().countContaining(refusal), c.connects ? 0u : 1u);
+    EXPECT_EQ(netOf(e).connected(), c.connects);
+    peers_.removeEngine(e);
+  }
 }
 
 // What a peer shows for an avatar: the object's name and both texts of its tag.
