@@ -1,6 +1,7 @@
 #include "helicopter/KXHeliDamageControl.h"
 
 #include "helicopter/flight_model.h"
+#include "helicopter/heli_network.h"
 
 namespace TarnHeliproject {
 
@@ -29,7 +30,12 @@ void KXHeliDamageControl::wreck(Vec3 point, Vec3 normal) {
   object().sendMessage("changeCameraBeforeDIE", Value(), Receiver::NotRequired);
   if (explSound) engine().instantiate(*explSound, transform().position(), kQuatIdentity);
   if (selfExplosion) engine().instantiate(*selfExplosion, point + 2.0f * normal, kQuatIdentity);
-  destroy(object(), kWreckSeconds);
+  startRoutine(removeWreck());
+}
+
+Routine KXHeliDamageControl::removeWreck() {
+  co_await wait(kWreckSeconds);
+  removeEverywhere(object());
 }
 
 }  // namespace TarnHeliproject
