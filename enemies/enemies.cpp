@@ -6,7 +6,6 @@
 #include "enemies/KXDestructibleTargetController.h"
 #include "enemies/KXEnemyController.h"
 #include "enemies/KXFollowTarget.h"
-#include "enemies/KXHeliHealth.h"
 
 namespace quelmo::enemies {
 
@@ -17,7 +16,6 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::KXEnemyController>();
   registry.add<TarnHeliproject::KXFollowTarget>();
   registry.add<TarnHeliproject::KXDestructibleTargetController>();
-  registry.add<TarnHeliproject::KXHeliHealth>();
 }
 
 }  // namespace quelmo::enemies

@@ -5,7 +5,7 @@
 namespace quelmo::enemies {
 
 // Registers the behaviours of this folder: the flak gun, its shells and air bursts, the enemy
-// helicopters and ground enemies, the destructible targets and the player helicopter's health.
+// helicopters and ground enemies, and the destructible targets.
 void registerTypes(TypeRegistry& registry);
 
 }  // namespace quelmo::enemies

@@ -6,9 +6,9 @@
 #include "enemies/ExplosionOnAir.h"
 #include "enemies/KXEnemyController.h"
 #include "enemies/KXFollowTarget.h"
-#include "enemies/KXHeliHealth.h"
 #include "helicopter/KXAutodestroy.h"
 #include "helicopter/KXHeliDamageControl.h"
+#include "helicopter/KXHeliHealth.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "tests/enemies/enemy_fixture.h"
 
@@ -154,7 +154,9 @@ TEST_F(EnemiesTest, MissilesFromTenSecondsOnOnlyAtTargetsInsideTheirRange) {
       ASSERT_NE(missile, nullptr);
       EXPECT_NEAR(angleBetween(missile->transform().rotation(), obj("Enemy").transform().rotation()), 0,
                   1e-3f);
-      EXPECT_EQ(engine->log().countContaining("distance ###SHOOT###: " + std::to_string(static_cast<int>(c.at))), 1u)
+      EXPECT_EQ(
+          engine->log().countContaining("distance ###SHOOT###: " + std::to_string(static_cast<int>(c.at))),
+          1u)
           << "the distance, as the tank stands on the mesh";
     }
     runUntil(30.1);
@@ -196,7 +198,8 @@ TEST_F(EnemiesTest, BurstsLowerThePlayersHealthAndTheLastHitWrecksItOnce) {
   // The wreck's effects both remove themselves (KXAutodestroy).
   auto effects = [&](const std::string& name) {
     size_t n = 0;
-    for (auto* a : engine->findObjectsOfType<TarnHeliproject::KXAutodestroy>()) n += a->object().name() == name;
+    for (auto* a : engine->findObjectsOfType<TarnHeliproject::KXAutodestroy>())
+      n += a->object().name() == name;
     return n;
   };
   auto& health = get<KXHeliHealth>("Heli");

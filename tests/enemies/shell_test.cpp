@@ -161,10 +161,10 @@ TEST_F(ShellTest, ProximityBurstPlaysItsSoundOnlyWhenNoRunTimeSoundExists) {
 
 TEST_F(ShellTest, BurstFallsOffLinearlyAndSendsNothingOnceBelowOne) {
   start("[" + dummy("Centre", "Player", {0, 0, 0}, {1, 1, 1}) + ", " +
-       dummy("At25", "Player", {25, 0, 0}, {1, 1, 1}) + ", " +
-       dummy("At47", "Player", {0, 47, 0}, {1, 1, 1}) + ", " +
-       dummy("At48", "Player", {0, 0, -48}, {1, 1, 1}) + ", " +
-       dummy("Enemy", "enemy", {10, 0, 0}, {1, 1, 1}) + "]");
+        dummy("At25", "Player", {25, 0, 0}, {1, 1, 1}) + ", " +
+        dummy("At47", "Player", {0, 47, 0}, {1, 1, 1}) + ", " +
+        dummy("At48", "Player", {0, 0, -48}, {1, 1, 1}) + ", " +
+        dummy("Enemy", "enemy", {10, 0, 0}, {1, 1, 1}) + "]");
   ExplosionOnAir& b = burstAt({0, 0, 0}, true);
   steps(1);
   EXPECT_EQ(b.radiusImpact, 50);

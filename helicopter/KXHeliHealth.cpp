@@ -1,4 +1,4 @@
-#include "enemies/KXHeliHealth.h"
+#include "helicopter/KXHeliHealth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,7 @@ SceneObject* findBelow(SceneObject& root, std::string_view name) {
 void KXHeliHealth::reflect(TypeBuilder<KXHeliHealth>& t) {
   t.field("health", &KXHeliHealth::health);
   t.field("flashSeconds", &KXHeliHealth::flashSeconds);
-  t.field("barOffset", &KXHeliHealth::barOffset);
+  t.field("barPosition", &KXHeliHealth::barPosition);
   t.field("barSize", &KXHeliHealth::barSize);
   t.op("applyDamage", &KXHeliHealth::applyDamage);
 }
@@ -88,11 +88,13 @@ void KXHeliHealth::onFrame() {
 }
 
 void KXHeliHealth::onGui() {
-  if (!object().compareTag("Player")) return;
-  ui::Gui& gui = ui::GuiSystem::of(engine()).immediate();
+  // Only where the engine has an interface; asking for it would make one.
+  auto* system = engine().system<ui::GuiSystem>();
+  if (!system || !object().compareTag("Player")) return;
+  ui::Gui& gui = system->immediate();
   const float f = std::clamp(health / full_, 0.0f, 1.0f);
-  const float x = gui.screenSize().x - barOffset.x - barSize.x;
-  const float y = barOffset.y;
+  const float x = barPosition.x;
+  const float y = barPosition.y;
   gui.box(ui::GuiRect{x - 4, y - 4, barSize.x + 8, barSize.y + 8});
   if (f > 0) {
     gui.setColor({1 - f * 0.8f, 0.25f + f * 0.7f, 0.2f, 1});

@@ -22,9 +22,10 @@ class KXHeliHealth : public quelmo::Behaviour {
   // --- fields (content names) ---
   float health = 100;         // full health is the value at the start
   float flashSeconds = 0.6f;  // warning light flash per hit, red and back every 0.2 s
-  // The bar: pixels from the top right corner of the screen to the bar's top right corner.
-  quelmo::Vec2 barOffset{24, 16};
-  quelmo::Vec2 barSize{220, 22};
+  // The bar's top left corner in pixels from the screen's top left: right of the instrument panel's
+  // title bar in its shipped place.
+  quelmo::Vec2 barPosition{484, 10};
+  quelmo::Vec2 barSize{200, 24};
 
   void applyDamage(float damage);  // by name
 
