@@ -6,12 +6,14 @@
 #include "helicopter/KXDialArt.h"
 #include "helicopter/KXGetScreenShoot.h"
 #include "helicopter/KXHeliDamageControl.h"
+#include "helicopter/KXHeliHealth.h"
 #include "helicopter/KXHelicopterScript.h"
 #include "helicopter/KXPlatformCheck.h"
 #include "helicopter/KXRotate.h"
 #include "helicopter/KXRotatePlane.h"
 #include "helicopter/KXScreenCanvas.h"
 #include "helicopter/KXTrigerCheckOnFly.h"
+#include "helicopter/KXViewFrame.h"
 #include "helicopter/KXVirtualJoystick.h"
 #include "helicopter/NewSmoothFollow.h"
 
@@ -20,6 +22,7 @@ namespace quelmo::helicopter {
 void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::KXHelicopterScript>();
   registry.add<TarnHeliproject::KXHeliDamageControl>();
+  registry.add<TarnHeliproject::KXHeliHealth>();
   registry.add<TarnHeliproject::KXTrigerCheckOnFly>();
   registry.add<TarnHeliproject::KXPlatformCheck>();
   registry.add<TarnHeliproject::Costyl>();
@@ -32,6 +35,7 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::NewSmoothFollow>();
   registry.add<TarnHeliproject::KXVirtualJoystick>();
   registry.add<TarnHeliproject::KXScreenCanvas>();
+  registry.add<TarnHeliproject::KXViewFrame>();
 }
 
 }  // namespace quelmo::helicopter

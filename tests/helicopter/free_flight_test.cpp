@@ -20,6 +20,7 @@
 #include "platform/input/input.h"
 #include "platform/net/net_system.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/camera_component.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "tests/support/test_paths.h"
@@ -186,6 +187,51 @@ TEST(FreeFlightTest, TheFuelAlertShowsInEveryHelicopterScene) {
     // camera switcher says the world has no follow camera, which this case does not need.
     std::erase_if(errors,
                   [](const std::string& e) { return e.find("no follow camera") != std::string::npos; });
+    EXPECT_TRUE(errors.empty()) << errors.front();
+  }
+}
+
+// The view from below is framed and lies inside the screen, away from the touch controls on a phone;
+// its frame shows exactly while the view does.
+TEST(FreeFlightTest, TheViewFromBelowIsFramedInsideTheScreen) {
+  for (bool touch : {false, true}) {
+    SCOPED_TRACE(touch ? "touch" : "desktop");
+    std::vector<std::string> errors;
+    auto engine = freeFlight(
+        R"([{"at": 1, "key": "H", "down": true}, {"at": 1.1, "key": "H", "down": false}])", errors, touch);
+    SceneObject& below = *engine->find("Helicopter")->findChild("Camera_below");
+    SceneObject& frame = *below.findChild("Frame");
+    while (engine->time() < 0.5) engine->step();
+    EXPECT_FALSE(below.activeInHierarchy());
+    while (engine->time() < 1.5) engine->step();
+    ASSERT_TRUE(below.activeInHierarchy());
+    const render::Rect view = below.getComponent<Camera>()->pixelRect();
+    float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+    int bars = 0;
+    for (SceneObject* bar : frame.children()) {
+      if (bar->name().rfind("Bar", 0) != 0) continue;
+      ASSERT_TRUE(bar->activeInHierarchy());
+      ++bars;
+      for (const Vec3& c : bar->getComponent<ui::RectTransform>()->worldCorners()) {
+        left = std::min(left, c.x);
+        right = std::max(right, c.x);
+        bottom = std::min(bottom, c.y);
+        top = std::max(top, c.y);
+      }
+    }
+    EXPECT_EQ(bars, 4);
+    EXPECT_NEAR(left, view.x - 3, 0.01f);
+    EXPECT_NEAR(right, view.x + view.width + 3, 0.01f);
+    EXPECT_NEAR(bottom, view.y - 3, 0.01f);
+    EXPECT_NEAR(top, view.y + view.height + 3, 0.01f);
+    EXPECT_GE(left, 0);
+    EXPECT_LE(right, 1280);
+    EXPECT_GE(bottom, 0);
+    EXPECT_LE(top, 720);
+    if (touch) {
+      // Clear of the power and roll buttons at the bottom right.
+      EXPECT_GT(bottom, 390);
+    }
     EXPECT_TRUE(errors.empty()) << errors.front();
   }
 }
