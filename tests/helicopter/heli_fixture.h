@@ -27,6 +27,7 @@
 #include "platform/ui/ui_types.h"
 #include "tests/support/engine_lookup.h"
 #include "tests/support/test_paths.h"
+#include "weapons/weapons.h"
 
 namespace quelmo::testing {
 
@@ -70,6 +71,7 @@ class HeliFixture : public ::testing::Test {
     audio::registerTypes(*registry);
     common::registerTypes(*registry);
     helicopter::registerTypes(*registry);
+    weapons::registerTypes(*registry);
     render::registerTypes(*registry);
     ui::registerTypes(*registry);
     net::registerTypes(*registry);
