@@ -5,6 +5,7 @@
 #include "helicopter/helicopter.h"
 #include "lobby/lobby.h"
 #include "missions/missions.h"
+#include "platform/anim/anim.h"
 #include "platform/audio/audio_types_registration.h"
 #include "platform/packages/packages.h"
 #include "platform/render/render_types_registration.h"
@@ -21,6 +22,7 @@ std::shared_ptr<TypeRegistry> makeRegistry() {
   auto registry = std::make_shared<TypeRegistry>();
   audio::registerTypes(*registry);
   render::registerTypes(*registry);
+  anim::registerTypes(*registry);
   packages::registerTypes(*registry);
   physics::registerTypes(*registry);
   nav::registerTypes(*registry);

@@ -1,6 +1,7 @@
 #include "helicopter/KXHeliDamageControl.h"
 
 #include "helicopter/flight_model.h"
+#include "helicopter/heli_network.h"
 
 namespace TarnHeliproject {
 
@@ -24,7 +25,12 @@ void KXHeliDamageControl::onContact(const ContactInfo& contact) {
   ContactPoint first = contact.points.empty() ? ContactPoint{} : contact.points.front();
   if (explSound) engine().instantiate(*explSound, transform().position(), kQuatIdentity);
   if (selfExplosion) engine().instantiate(*selfExplosion, first.point + 2.0f * first.normal, kQuatIdentity);
-  destroy(object(), kWreckSeconds);
+  startRoutine(removeWreck());
+}
+
+Routine KXHeliDamageControl::removeWreck() {
+  co_await wait(kWreckSeconds);
+  removeEverywhere(object());
 }
 
 }  // namespace TarnHeliproject

@@ -1,5 +1,7 @@
 #include "lobby/DVM_VantroManager.h"
 
+#include <stdexcept>
+
 #include "lobby/nameFromAPI.h"
 #include "platform/net/net_system.h"
 #include "platform/ui/gui_system.h"
@@ -85,8 +87,14 @@ void DVM_VantroManager::SetPlayerName(std::string name) {
 
 void DVM_VantroManager::SetPlayerName2() {
   setRates();
-  if (profanFilter) profanFilter->nick = mename->text;
-  profanFilter->GetName();
+  // The filter is what sets the name on this path: without one the hook ends here, before anything
+  // is hidden, and says what the scene lacks.
+  ProfanFilterForNickname* filter = profanFilter.get();
+  if (!filter)
+    throw std::runtime_error("SetPlayerName2 on " + object().path() +
+                             " needs a ProfanFilterForNickname on the same object; the name is not set");
+  filter->nick = mename->text;
+  filter->GetName();
   playerName->object().setActive(false);
   chat->setActive(false);
   startRoutine(showStartButton());
@@ -99,6 +107,6 @@ void DVM_VantroManager::onGui() {
   if (!net.connected()) gui.setColor({1, 0, 0, 1});
   gui.label(GuiRect{float(w - 20), 5, 100, 20}, net.connectionStateName());
   gui.setColor({1, 1, 1, 1});
-  gui.label(GuiRect{float(w - 100), 5, 100, 20},
-            "Online: " + std::to_string(net.playerCountInRoom()) + "/" + std::to_string(net.playersOnService()));
+  gui.label(GuiRect{float(w - 100), 5, 100, 20}, "Online: " + std::to_string(net.playerCountInRoom()) + "/" +
+                                                     std::to_string(net.playersOnService()));
 }

@@ -13,13 +13,15 @@
 #include "app/game.h"
 #include "app/script.h"
 #include "app/watch.h"
+#include "platform/input/input.h"
+#include "platform/ui/rect_transform.h"
 #include "tests/support/test_paths.h"
 
 namespace quelmo::testing {
 namespace {
 
 // The game's engine on the shipped content, playing `script` in "emptyScene"; errors are collected.
-std::unique_ptr<Engine> freeFlight(const char* script, std::vector<std::string>& errors) {
+std::unique_ptr<Engine> freeFlight(const char* script, std::vector<std::string>& errors, bool touch = false) {
   const auto home = freshTestFolder();
   // The game keeps its preferences and data under these; keep them inside the case's folder.
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
@@ -28,6 +30,7 @@ std::unique_ptr<Engine> freeFlight(const char* script, std::vector<std::string>&
   o.headless = true;
   o.seed = 1;
   o.content = sourceContentFolder().string();
+  o.touch = touch;
   auto engine = app::makeGameEngine(o, false);
   engine->log().setListener([&errors](const LogEntry& e) {
     if (e.level == LogLevel::Error) errors.push_back(e.text);
@@ -90,6 +93,74 @@ TEST(FreeFlightTest, HeldRollBanksAndLevelsAgainWithoutRollingOver) {
     EXPECT_LT(std::fabs(bankDegrees()), 5.0f) << "level again";
     EXPECT_TRUE(errors.empty()) << errors.front();
   }
+}
+
+// A scripted drag on the touch joystick: the knob follows the finger and feeds the virtual axes while
+// it moves, and the release centres both.
+TEST(ScriptedDrag, TheTouchJoystickFollowsADragAndCentresOnRelease) {
+  std::vector<std::string> errors;
+  // The pad's centre lies 150 pixels in from the bottom left of the 1280x720 screen; 80 pixels is full
+  // deflection. Right by 40, up by 60 (y grows downwards): half right, three quarters up.
+  auto engine = freeFlight(R"([{"at": 1, "drag": "Joystick", "by": [40, -60], "over": 1}])", errors, true);
+  Input& in = inputOf(*engine);
+  while (engine->time() < 1.55) engine->step();
+  EXPECT_NEAR(in.virtualAxis("Horizontal"), 0.55f * 0.5f, 0.05f) << "half way through the move";
+  EXPECT_NEAR(in.virtualAxis("Vertical"), 0.55f * 0.75f, 0.05f);
+  while (engine->time() < 1.97) engine->step();
+  EXPECT_NEAR(in.virtualAxis("Horizontal"), 0.5f, 0.03f);
+  EXPECT_NEAR(in.virtualAxis("Vertical"), 0.75f, 0.03f);
+  while (engine->time() < 2.1) engine->step();
+  EXPECT_FLOAT_EQ(in.virtualAxis("Horizontal"), 0);
+  EXPECT_FLOAT_EQ(in.virtualAxis("Vertical"), 0);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The instrument panel drags by its title bar: its pivot ends under the point where the pointer let go.
+TEST(ScriptedDrag, TheInstrumentPanelMovesByItsTitleBar) {
+  std::vector<std::string> errors;
+  auto engine = freeFlight(R"([{"at": 1, "drag": "Title", "by": [300, 120], "over": 0.5}])", errors);
+  std::vector<std::string> lines;
+  engine->log().setListener([&](const LogEntry& e) {
+    if (e.text.find("drag") != std::string::npos) lines.push_back(e.text);
+  });
+  while (engine->time() < 0.9) engine->step();
+  SceneObject* panel = engine->find("InstrumentPanel");
+  SceneObject* title = engine->find("Title");
+  ASSERT_TRUE(panel && title);
+  const Vec2 pressed = title->getComponent<ui::RectTransform>()->screenCenter();
+  const Vec3 before = panel->transform().position();
+  while (engine->time() < 2) engine->step();
+  const Vec3 after = panel->transform().position();
+  EXPECT_GT(glm::distance(Vec2(after), Vec2(before)), 200.0f);
+  EXPECT_NEAR(after.x, pressed.x + 300, 1);
+  EXPECT_NEAR(after.y, pressed.y - 120, 1) << "screen y grows upwards";
+  EXPECT_EQ(lines, (std::vector<std::string>{"Got end drag"}));
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST(ScriptedDrag, BadDragsAreNamed) {
+  struct Case {
+    const char* script;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"([{"at": 1, "drag": "Joystick"}])", "a drag needs \"by\""},
+      {R"([{"at": 1, "drag-at": [10], "by": [1, 1]}])", "\"drag-at\" must be [x, y]"},
+      {R"([{"at": 1, "drag": "Title", "by": [1, 1], "over": -1}])", "\"over\" must be"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(app::parseScript(nlohmann::json::parse(c.script), error)) << c.script;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  std::vector<std::string> errors;
+  auto engine = freeFlight(R"([{"at": 0.5, "drag": "NoSuchWidget", "by": [1, 1]},
+                               {"at": 0.5, "drag-at": [5000, 10], "by": [1, 1]}])",
+                           errors);
+  while (engine->time() < 1) engine->step();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], "script: drag: no active object \"NoSuchWidget\"");
+  EXPECT_NE(errors[1].find("off the 1280x720 screen"), std::string::npos) << errors[1];
 }
 
 }  // namespace

@@ -165,6 +165,47 @@ TEST_F(HelicopterTest, FuelAlertShowsTextAndAlarmAndAnEmptyTankStopsTheEngine) {
   h.gotStopEngine();
   steps(1);
   EXPECT_TRUE(h.stopEngine);
+
+  // The light and the locks are set when the tank runs dry, not again in every frame: a colour given to
+  // the light since stays. The hold's toggle changes them, so the next frame undoes it.
+  const MeshMaterial blink(Color{1, 1, 0, 1});
+  light.setMaterial(0, blink);
+  steps(3);
+  EXPECT_EQ(light.material(0), blink);
+  h.MUI_keepQuote();
+  ASSERT_TRUE(body().freezePositionY);
+  steps(1);
+  EXPECT_FALSE(h.keepLastY);
+  EXPECT_FALSE(body().freezePositionY);
+  EXPECT_EQ(light.material(0), h._greenRedMAT[1]);
+}
+
+// After hours of flight the rotor models still turn by the frame's step: the angles stay in 0..360
+// instead of growing until a float cannot hold the step (at 1e8 degrees floats lie 8 apart).
+TEST_F(HelicopterTest, RotorModelsKeepTurningByTheFramesStepAfterLongFlights) {
+  load("[" + kGround + "," + heliAt("Heli", {0, 20, 0}) + "]");
+  floatInAir();
+  auto& h = heli();
+  steps(1);
+  h.rotor_Rotation = 1e8f;
+  h.tail_Rotor_Rotation = 3e7f;
+  h.rotor_Velocity = 0.5f;
+  SceneObject& rotor = *h.main_Rotor_GameObject;
+  SceneObject& tail = *h.tail_Rotor_GameObject;
+  steps(2);  // the first step from so far out rounds to the floats near it
+  for (int i = 0; i < 5; ++i) {
+    h.rotor_Velocity = 0.5f;
+    const Quat rotorBefore = rotor.transform().localRotation();
+    const Quat tailBefore = tail.transform().localRotation();
+    steps(1);
+    EXPECT_GE(h.rotor_Rotation, 0.0f);
+    EXPECT_LT(h.rotor_Rotation, 360.0f);
+    EXPECT_LT(h.tail_Rotor_Rotation, 360.0f);
+    // 7200 * 0.5 / 60 = 60 degrees a frame for the main rotor, 2200 * 0.5 / 60 for the tail.
+    EXPECT_NEAR(angleBetween(rotorBefore, rotor.transform().localRotation()), 60.0f, 0.5f) << i;
+    EXPECT_NEAR(angleBetween(tailBefore, tail.transform().localRotation()), 2200.0f * 0.5f / 60.0f, 0.5f)
+        << i;
+  }
 }
 
 TEST_F(HelicopterTest, AltitudeHoldLetsGoBelow052ButKeepsTheLockUntilToggledTwice) {

@@ -3,6 +3,9 @@
 
 #include "tests/lobby/lobby_room.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "lobby/DVM_VantroManager.h"
 #include "lobby/displayedName.h"
 #include "lobby/nameFromAPI.h"
@@ -16,9 +19,10 @@ using net::netOf;
 TEST_F(LobbyRoom, FirstCreatesSecondJoinsAndClocksAgree) {
   Engine& a = addPeer("a");
   ASSERT_TRUE(runUntil([&] { return netOf(a).inRoom() && a.log().contains("setonclients"); }));
-  EXPECT_EQ(lobbyLines(a), (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby",
-                                                     "Joining to random room has failed!, Creating new room...",
-                                                     "Joined Room", "callmasterclient", "setonclients"}));
+  EXPECT_EQ(lobbyLines(a),
+            (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby",
+                                      "Joining to random room has failed!, Creating new room...",
+                                      "Joined Room", "callmasterclient", "setonclients"}));
   // The room is named by the drawn number, in plain decimal.
   auto* manager = a.findObjectOfType<DVM_VantroManager>();
   EXPECT_EQ(netOf(a).roomName(), std::to_string(static_cast<int>(manager->numroom)));
@@ -36,7 +40,8 @@ TEST_F(LobbyRoom, FirstCreatesSecondJoinsAndClocksAgree) {
   skyB.setDay(3);
   ASSERT_TRUE(runUntil([&] { return netOf(b).inRoom() && a.log().countContaining("setonclients") == 2; }));
   ASSERT_TRUE(runUntil([&] { return skyB.day == 12; }));
-  EXPECT_EQ(lobbyLines(b), (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby", "Joined Room"}));
+  EXPECT_EQ(lobbyLines(b),
+            (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby", "Joined Room"}));
   EXPECT_EQ(a.log().countContaining("callmasterclient"), 2u);
   EXPECT_FLOAT_EQ(skyB.timeOfDay, 21.5f);
   EXPECT_EQ(skyB.month, 6);  // its own month stays
@@ -75,6 +80,78 @@ TEST_F(LobbyRoom, NamePrefillAtThreeSecondsAndBothNamingPaths) {
   EXPECT_EQ(netOf(a).playerName(), m->profanFilter->result);
 }
 
+// The controls as a player meets them: CONFIRM comes and goes with the name field, START shows a
+// second after it and goes once pressed, opening the chat; nothing is left in the middle of the view.
+TEST_F(LobbyRoom, ConfirmGoesWithTheNameFieldAndStartHidesOncePressed) {
+  Engine& a = addPeer("a");
+  auto visible = [&](const char* path) {
+    SceneObject* canvas = a.find("Canvas");
+    SceneObject* o = canvas ? canvas->findChild(path) : nullptr;
+    if (!o) throw std::runtime_error(std::string("no Canvas/") + path);
+    return o->activeInHierarchy();
+  };
+  round();
+  EXPECT_FALSE(visible("NameField/Confirm")) << "hidden with the name field until the room is joined";
+  ASSERT_TRUE(runUntil([&] { return netOf(a).inRoom() && visible("NameField"); }));
+  EXPECT_TRUE(visible("NameField/Confirm"));
+  ui::GuiSystem& gui = ui::GuiSystem::of(a);
+  std::string error;
+  ASSERT_TRUE(gui.click("Confirm", error)) << error;
+  round();
+  EXPECT_FALSE(visible("NameField"));
+  EXPECT_FALSE(visible("NameField/Confirm"));
+  ASSERT_TRUE(runUntil([&] { return visible("Start"); }));
+  ASSERT_TRUE(gui.click("Start", error)) << error;
+  round();
+  EXPECT_FALSE(visible("Start"));
+  EXPECT_TRUE(visible("Chat/Panel"));
+  for (const auto& entry : a.log().entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
+}
+
+// A scene built without the filter: the filtered confirmation says what is missing and changes nothing.
+TEST_F(LobbyRoom, FilteredNamingWithoutAFilterSaysSoAndKeepsTheNameField) {
+  Engine& a = joinPeer("a");
+  auto* m = a.findObjectOfType<DVM_VantroManager>();
+  m->SetPlayerName("Kept");
+  while (!m->startButton->activeSelf()) round();
+  m->startButton->setActive(false);
+  m->profanFilter = {};
+  m->mename->text = "Other";
+  ASSERT_TRUE(a.callOperationOn(m->object(), "SetPlayerName2"));
+  EXPECT_EQ(a.log().countContaining("needs a ProfanFilterForNickname on the same object"), 1u);
+  EXPECT_EQ(netOf(a).playerName(), "Kept");
+  EXPECT_TRUE(m->playerName->object().activeSelf());
+  const double t0 = a.time();
+  while (a.time() < t0 + 1.5) round();
+  EXPECT_FALSE(m->startButton->activeSelf());
+}
+
+// The alternative connection straight to the master server: a port that does not fit 16 bits is
+// refused by name instead of wrapping (65536 + p would reach port p, here the test server's).
+TEST_F(LobbyRoom, TheDirectConnectionRefusesPortsOutsideTheRange) {
+  const auto content = freshTestFolder();
+  std::filesystem::create_directories(content / "scenes");
+  std::ofstream(content / "build.json") << R"({"scenes": ["Connector"]})";
+  const int server = peers_.port();
+  struct Case {
+    int64_t port;
+    bool connects;
+  };
+  for (const Case c : {Case{server, true}, Case{65536 + server, false}, Case{-1, false}, Case{0, false}}) {
+    SCOPED_TRACE(c.port);
+    std::ofstream(content / "scenes" / "Connector.json")
+        << R"({"objects": [{"name": "Connector", "components": [{"type": "test", "fields": {"Port": )"
+        << c.port << R"(, "maxplays": 8, "AppID": "quelmo-test", "AppVersion": "1.0"}}]}]})";
+    Engine& e = peers_.addEngine("port" + std::to_string(c.port), registry_, content);
+    installContent(e);
+    ASSERT_TRUE(e.loadSceneNow("Connector"));
+    for (int i = 0; i < 60; ++i) round();
+    const std::string refusal = "Port " + std::to_string(c.port) + " is not a port number (1..65535)";
+    EXPECT_EQ(e.log().countContaining(refusal), c.connects ? 0u : 1u);
+    EXPECT_EQ(netOf(e).connected(), c.connects);
+    peers_.removeEngine(e);
+  }
+}
 
 // What a peer shows for an avatar: the object's name and both texts of its tag.
 struct Shown {
@@ -90,7 +167,9 @@ Shown shownOn(Engine& e, uint32_t avatarView) {
   auto* tag = v->object().getComponent<displayedName>();
   return {v->object().name(), tag->Myname1->text, tag->Myname2->text};
 }
-Shown named(const std::string& n) { return {n, n, n}; }
+Shown named(const std::string& n) {
+  return {n, n, n};
+}
 
 uint32_t spawnAvatar(Engine& e, Vec3 at) {
   SceneObject* o = netOf(e).instantiate("VantroVehicles/TestAvatar", at, kQuatIdentity);
@@ -112,9 +191,8 @@ TEST_F(LobbyRoom, LateJoinerSeesTheBufferedNamesOnRenamedAvatars) {
   ASSERT_EQ(netOf(b).playerName(), "big **** fan");
   const uint32_t avatarA = spawnAvatar(a, Vec3(0));
   const uint32_t avatarB = spawnAvatar(b, Vec3(3, 0, 0));
-  ASSERT_TRUE(runUntil([&] {
-    return shownOn(a, avatarB) == named("big **** fan") && shownOn(b, avatarA) == named("Alice");
-  }));
+  ASSERT_TRUE(runUntil(
+      [&] { return shownOn(a, avatarB) == named("big **** fan") && shownOn(b, avatarA) == named("Alice"); }));
   EXPECT_EQ(shownOn(a, avatarA), named("Alice"));
   EXPECT_EQ(shownOn(b, avatarB), named("big **** fan"));
   // Owners do not see their own tag; the others do.
@@ -125,11 +203,13 @@ TEST_F(LobbyRoom, LateJoinerSeesTheBufferedNamesOnRenamedAvatars) {
   ASSERT_TRUE(runUntil([&] { return copyOf(c, avatarA) && copyOf(c, avatarB); }));
   ASSERT_TRUE(runUntil([&] {
     return shownOn(c, avatarA) == named("Alice") && shownOn(c, avatarB) == named("big **** fan");
-  })) << shownOn(c, avatarA) << "; " << shownOn(c, avatarB);
+  })) << shownOn(c, avatarA)
+      << "; " << shownOn(c, avatarB);
   EXPECT_TRUE(copyOf(c, avatarB)->getComponent<displayedName>()->plname->activeSelf());
   settle();
   EXPECT_EQ(shownOn(c, avatarA), named("Alice"));
-  for (Engine* e : {&a, &b, &c}) EXPECT_EQ(e->log().countContaining("Sendname refused"), 0u) << e->config().name;
+  for (Engine* e : {&a, &b, &c})
+    EXPECT_EQ(e->log().countContaining("Sendname refused"), 0u) << e->config().name;
 }
 
 // A hostile peer renames someone else's avatar by every way it has: the engine's call (buffered and
@@ -149,7 +229,8 @@ TEST_F(LobbyRoom, SendnameThroughSomeoneElsesAvatarIsRefusedEverywhere) {
   net::NetworkView& onB = *netOf(b).view(avatar);
   ASSERT_TRUE(netOf(b).call(onB, "Sendname", CallTarget::All, {Value(std::string("Mallory"))},
                             net::CallOptions{.buffered = true}));
-  ASSERT_TRUE(netOf(b).connection().call(avatar, "Sendname", CallTarget::Others, {std::string("Mallory")}).ok());
+  ASSERT_TRUE(
+      netOf(b).connection().call(avatar, "Sendname", CallTarget::Others, {std::string("Mallory")}).ok());
   protocol::Call forged;
   forged.sender = owner;
   forged.viewId = avatar;
@@ -163,7 +244,8 @@ TEST_F(LobbyRoom, SendnameThroughSomeoneElsesAvatarIsRefusedEverywhere) {
       "Sendname refused: actor " + std::to_string(hostile) + " (Mallory) does not own Alice";
   ASSERT_TRUE(runUntil([&] { return a.log().countContaining(refusal) == 3; }))
       << a.log().countContaining(refusal);
-  EXPECT_EQ(b.log().countContaining(refusal), 1u) << "the engine's call also runs on the sender, and is refused";
+  EXPECT_EQ(b.log().countContaining(refusal), 1u)
+      << "the engine's call also runs on the sender, and is refused";
   settle();
   EXPECT_EQ(shownOn(a, avatar), named("Alice"));
   EXPECT_EQ(shownOn(b, avatar), named("Alice"));
