@@ -10,7 +10,9 @@
 #include "helicopter/KXPlatformCheck.h"
 #include "helicopter/KXRotate.h"
 #include "helicopter/KXRotatePlane.h"
+#include "helicopter/KXScreenCanvas.h"
 #include "helicopter/KXTrigerCheckOnFly.h"
+#include "helicopter/KXViewFrame.h"
 #include "helicopter/KXVirtualJoystick.h"
 #include "helicopter/NewSmoothFollow.h"
 
@@ -30,6 +32,8 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::KXCamerasControl>();
   registry.add<TarnHeliproject::NewSmoothFollow>();
   registry.add<TarnHeliproject::KXVirtualJoystick>();
+  registry.add<TarnHeliproject::KXScreenCanvas>();
+  registry.add<TarnHeliproject::KXViewFrame>();
 }
 
 }  // namespace quelmo::helicopter

@@ -9,6 +9,8 @@
 #include "lobby/DVM_VantroManager.h"
 #include "lobby/displayedName.h"
 #include "lobby/nameFromAPI.h"
+#include "platform/packages/mouse_look.h"
+#include "platform/render/camera_component.h"
 
 namespace quelmo::testing {
 namespace {
@@ -105,6 +107,37 @@ TEST_F(LobbyRoom, ConfirmGoesWithTheNameFieldAndStartHidesOncePressed) {
   round();
   EXPECT_FALSE(visible("Start"));
   EXPECT_TRUE(visible("Chat/Panel"));
+  for (const auto& entry : a.log().entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
+}
+
+// The world's view settings: the frame rate is capped at 30 from the start, and its controls set the
+// quality with the walking camera's far clip and switch mouse-look.
+TEST_F(LobbyRoom, TheWorldsViewSettingsCapTheFrameRateAndTheirControlsWork) {
+  Engine& a = addPeer("a");
+  round();
+  EXPECT_EQ(a.targetFrameRate(), 30);
+  SceneObject& camera = *a.find("Main Camera");
+  auto& look = *camera.getComponent<packages::MouseLook>();
+  const float farClip = camera.getComponent<Camera>()->farClipPlane;
+  ui::GuiSystem& gui = ui::GuiSystem::of(a);
+  std::string error;
+  struct Step {
+    const char* button;
+    int quality;
+    float farClip;
+    bool mouseLook;
+  };
+  for (const Step& s : {Step{"Quality0", 0, 350, false}, Step{"Quality2", 2, 350, false},
+                        Step{"Quality3", 3, 2000, false}, Step{"MouseLookOn", 3, 2000, true},
+                        Step{"Quality1", 1, 2000, true}, Step{"MouseLookOff", 1, 2000, false}}) {
+    SCOPED_TRACE(s.button);
+    ASSERT_TRUE(gui.click(s.button, error)) << error;
+    round();
+    EXPECT_EQ(a.qualityLevel(), s.quality);
+    EXPECT_FLOAT_EQ(camera.getComponent<Camera>()->farClipPlane, s.farClip);
+    EXPECT_EQ(look.enabled(), s.mouseLook);
+  }
+  EXPECT_NE(farClip, 350.0f);
   for (const auto& entry : a.log().entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
 }
 
