@@ -2,6 +2,7 @@
 
 #include "chat/chat.h"
 #include "common/common.h"
+#include "enemies/enemies.h"
 #include "helicopter/helicopter.h"
 #include "lobby/lobby.h"
 #include "missions/missions.h"
@@ -32,6 +33,7 @@ std::shared_ptr<TypeRegistry> makeRegistry() {
   chat::registerTypes(*registry);
   world::registerTypes(*registry);
   helicopter::registerTypes(*registry);
+  enemies::registerTypes(*registry);
   missions::registerTypes(*registry);
   return registry;
 }

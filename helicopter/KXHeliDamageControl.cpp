@@ -20,11 +20,16 @@ void KXHeliDamageControl::onContact(const ContactInfo& contact) {
   const float impact = glm::length(contact.relativeVelocity);
   log().info("collision : " + flight::floatText(impact));
   if (!(impact > collisionFactor)) return;
+  ContactPoint first = contact.points.empty() ? ContactPoint{} : contact.points.front();
+  wreck(first.point, first.normal);
+}
+
+void KXHeliDamageControl::wreck(Vec3 point, Vec3 normal) {
+  if (desroying) return;
   desroying = true;
   object().sendMessage("changeCameraBeforeDIE", Value(), Receiver::NotRequired);
-  ContactPoint first = contact.points.empty() ? ContactPoint{} : contact.points.front();
   if (explSound) engine().instantiate(*explSound, transform().position(), kQuatIdentity);
-  if (selfExplosion) engine().instantiate(*selfExplosion, first.point + 2.0f * first.normal, kQuatIdentity);
+  if (selfExplosion) engine().instantiate(*selfExplosion, point + 2.0f * normal, kQuatIdentity);
   startRoutine(removeWreck());
 }
 

@@ -24,6 +24,10 @@ class KXHeliDamageControl : public quelmo::Behaviour {
 
   static constexpr float kWreckSeconds = 4.5f;
 
+  // The wreck sequence of a hard contact, from steps 4 on, at a contact `point` with its `normal`; also
+  // what a helicopter's health runs when it reaches 0. Does nothing once destruction has begun.
+  void wreck(quelmo::Vec3 point, quelmo::Vec3 normal);
+
   void onStart() override { desroying = false; }
   void onContact(const quelmo::ContactInfo& contact) override;
 

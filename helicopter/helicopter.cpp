@@ -6,6 +6,7 @@
 #include "helicopter/KXDialArt.h"
 #include "helicopter/KXGetScreenShoot.h"
 #include "helicopter/KXHeliDamageControl.h"
+#include "helicopter/KXHeliHealth.h"
 #include "helicopter/KXHelicopterScript.h"
 #include "helicopter/KXPlatformCheck.h"
 #include "helicopter/KXRotate.h"
@@ -21,6 +22,7 @@ namespace quelmo::helicopter {
 void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::KXHelicopterScript>();
   registry.add<TarnHeliproject::KXHeliDamageControl>();
+  registry.add<TarnHeliproject::KXHeliHealth>();
   registry.add<TarnHeliproject::KXTrigerCheckOnFly>();
   registry.add<TarnHeliproject::KXPlatformCheck>();
   registry.add<TarnHeliproject::Costyl>();
