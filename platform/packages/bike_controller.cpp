@@ -32,10 +32,12 @@ BikeController::BikeController() {
   drive = "rear";
   antiRollFront = antiRollRear = 0;
   maxSteerAngle = 30;
-  highSpeedSteerAngle = 3;
+  highSpeedSteerAngle = 1.5f;
+  steerFadeSpeed = 5;
   brakeBias = 0.6f;
   dragArea = 0.45f;
   centerOfMass = Vec3(0, 0.55f, 0);
+  assistedTraction_ = 0.8f;  // a keyboard rider cannot feather the throttle
 }
 
 float BikeController::lean() const {
@@ -68,7 +70,7 @@ void BikeController::fall() {
   if (body_) {
     // The rider's weight goes to one side.
     float side = lean() >= 0 ? 1.0f : -1.0f;
-    body_->addTorque(transform().forward() * (-side * 6.0f), physics::ForceMode::VelocityChange);
+    body_->addTorque(transform().forward() * (-side * 2.5f), physics::ForceMode::VelocityChange);
   }
 }
 
@@ -96,10 +98,14 @@ void BikeController::afterDrive(float dt) {
     }
     return;
   }
-  // The lean a bike needs to balance this turn: tan(lean) = v^2 tan(steer) / (g wheelbase).
-  float wheelbase = 1.45f;
-  float v = std::abs(speed_);
-  float want = std::atan(v * v * std::tan(steer_) / (9.81f * wheelbase));
+  // The rider steers the turn: the bike yaws at the rate its steering asks for (a bicycle's
+  // v tan(steer) / wheelbase) and leans by what that turn needs to balance, tan(lean) = v w / g.
+  const float wheelbase = 1.45f;
+  const float v = std::abs(speed_);
+  const float yaw = dot(w, kVecUp);
+  const float wantYaw = speed_ * std::tan(steer_) / wheelbase;
+  body_->addTorque(kVecUp * (6.0f * (wantYaw - yaw)), physics::ForceMode::Acceleration);
+  float want = std::atan(v * (0.5f * (yaw + wantYaw)) / 9.81f);
   if (v < 2.0f) want *= v / 2.0f;
   targetLean_ = std::clamp(want, -maxLean * kDeg, maxLean * kDeg);
   float leanRate = -dot(w, fwd);
@@ -116,10 +122,6 @@ void BikeController::afterDrive(float dt) {
     if (!wheelie) a = std::min(a, 0.0f) * 0.5f;  // let it come down gently
     body_->addTorque(right * (-a), physics::ForceMode::Acceleration);
   }
-  // The rider's weight keeps the bike from spinning about its own vertical on slides.
-  body_->addTorque(
-      transform().up() * (-1.5f * dot(w, transform().up()) * (std::abs(input_.steer) < 0.1f ? 1.0f : 0.2f)),
-      physics::ForceMode::Acceleration);
 }
 
 void BikeController::onFrame() {

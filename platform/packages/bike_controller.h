@@ -42,6 +42,7 @@ class BikeController : public WheeledVehicle {
   void afterDrive(float dt) override;
   void onImpact(float added, const ContactInfo& contact) override;
   void adjustTyre(physics::TyreDesc& tyre, bool front) const override;
+  bool verticalWheels() const override { return true; }
 
  private:
   float targetLean_ = 0;

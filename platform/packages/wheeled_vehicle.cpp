@@ -18,9 +18,9 @@ constexpr float kAirDensity = 1.2f;
 constexpr float kGravity = 9.81f;
 const Color kCharred{0.10f, 0.09f, 0.08f, 1.0f};
 
-float steerLimit(float lowSpeedDeg, float highSpeedDeg, float speed) {
-  // Full lock at walking pace, half-way at 12 m/s, close to the high-speed lock from 40 m/s.
-  float u = speed / 12.0f;
+float steerLimit(float lowSpeedDeg, float highSpeedDeg, float speed, float fade) {
+  // Full lock at walking pace, half-way at `fade`, close to the high-speed lock from about 3 x `fade`.
+  float u = speed / std::max(0.5f, fade);
   return (highSpeedDeg + (lowSpeedDeg - highSpeedDeg) / (1.0f + u * u)) * kDeg;
 }
 
@@ -52,6 +52,7 @@ void WheeledVehicle::reflect(TypeBuilder<WheeledVehicle>& t) {
   t.field("maxSteerAngle", &WheeledVehicle::maxSteerAngle);
   t.field("highSpeedSteerAngle", &WheeledVehicle::highSpeedSteerAngle);
   t.field("steerSpeed", &WheeledVehicle::steerSpeed);
+  t.field("steerFadeSpeed", &WheeledVehicle::steerFadeSpeed);
   t.field("tyreGrip", &WheeledVehicle::tyreGrip);
   t.field("dragArea", &WheeledVehicle::dragArea);
   t.field("downforceArea", &WheeledVehicle::downforceArea);
@@ -153,6 +154,7 @@ physics::VehicleDesc WheeledVehicle::describe() const {
     w.maxSuspensionForce = mass * kGravity * 5.0f;
     w.inertia = 12.0f * w.radius * w.radius;
     w.forceHeight = preset_.forceHeight;
+    w.vertical = verticalWheels();
     physics::TyreDesc& t = w.tyre;
     t.grip = tyreGrip * (s.front ? preset_.frontGrip : preset_.rearGrip);
     t.peakSlipAngle *= preset_.slipAngleScale;
@@ -226,7 +228,7 @@ void WheeledVehicle::onPhysicsStep() {
     for (int i = 0; i < wheelCount(); ++i) w->setWheelControl(vehicle_, i, {});
     return;
   }
-  input_ = readInput();
+  input_ = scripted_ ? *scripted_ : readInput();
   driveStep(dt);
   applyAero();
   applyAntiRoll();
@@ -238,9 +240,9 @@ void WheeledVehicle::driveStep(float dt) {
   const float performance = 1.0f - 0.6f * std::clamp(damage, 0.0f, 1.0f);
 
   // Steering: the lock shrinks with speed; the assists steer into a slide.
-  float limit =
-      steerLimit(maxSteerAngle * preset_.steerScale,
-                 highSpeedSteerAngle * preset_.steerScale * preset_.highSpeedSteerScale, std::abs(speed_));
+  float limit = steerLimit(maxSteerAngle * preset_.steerScale,
+                           highSpeedSteerAngle * preset_.steerScale * preset_.highSpeedSteerScale,
+                           std::abs(speed_), steerFadeSpeed);
   float target = std::clamp(input_.steer, -1.0f, 1.0f) * limit + steerOffset_;
   float slip = bodySlipAngle();
   float assist = std::max(preset_.steeringAssist, preset_.driftAssist * 0.7f);
@@ -277,8 +279,9 @@ void WheeledVehicle::driveStep(float dt) {
   in.wantReverse = wantReverse;
   in.powerScale = preset_.powerScale * performance;
   float torque = drivetrain_.step(in, dt);
-  if (preset_.tractionControl > 0 && maxSlip > 0.15f && std::abs(speed_) > 1.0f) {
-    torque *= 1.0f - preset_.tractionControl * std::min(1.0f, (maxSlip - 0.15f) * 4.0f);
+  const float traction = std::max(preset_.tractionControl, assistedTraction_);
+  if (traction > 0 && maxSlip > 0.15f) {
+    torque *= 1.0f - traction * std::min(1.0f, (maxSlip - 0.15f) * 4.0f);
   }
 
   int fronts = 0, rears = 0;
@@ -321,13 +324,19 @@ void WheeledVehicle::driveStep(float dt) {
                        physics::ForceMode::Acceleration);
     }
   }
-  // Drift assist: while steering and throttle hold, the slide angle is held where the steering puts it.
+  // Drift assist: while steering and throttle hold, the slide angle is held where the steering puts it,
+  // and the nose is kept from swinging faster than the motion turns.
+  Vec3 flat = projectOnPlane(body_->velocity(), kVecUp);
+  float motion = std::atan2(flat.x, flat.z);
+  float motionTurn = std::remainder(motion - lastMotionHeading_, 6.2831853f) / dt;
+  lastMotionHeading_ = motion;
   if (preset_.driftAssist > 0 && std::abs(slip) > 0.12f && speed_ > 6 && accel > 0.3f) {
     float want = std::copysign(0.35f + 0.35f * std::abs(input_.steer), slip);
-    if (input_.steer * slip < 0) want *= 0.5f;  // steering against it straightens out
+    if (input_.steer * slip > 0) want *= 0.5f;  // steering into the motion straightens out
     float err = want - slip;
-    body_->addTorque(transform().up() * (preset_.driftAssist * 4.0f * err * std::abs(speed_) / 15.0f),
-                     physics::ForceMode::Acceleration);
+    // Yawing right turns the nose past the motion and makes the slip more negative.
+    float alpha = -10.0f * err - 2.5f * (yawRate() - motionTurn);
+    body_->addTorque(transform().up() * (preset_.driftAssist * alpha), physics::ForceMode::Acceleration);
   }
   if (preset_.boost > 0 && input_.boost && accel > 0) {
     body_->addForce(transform().forward() * (preset_.boost * (reversing ? -1.0f : 1.0f)),

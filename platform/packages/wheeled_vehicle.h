@@ -14,6 +14,7 @@
 // The physics runs only where the object is simulated: on a copy whose NetworkView belongs to another
 // peer the wheels follow the body and nothing drives or brakes it.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,7 @@ class WheeledVehicle : public Behaviour {
   float maxSteerAngle = 35;       // degrees at walking pace
   float highSpeedSteerAngle = 6;  // degrees at 40 m/s and above
   float steerSpeed = 160;         // degrees per second the wheels turn
+  float steerFadeSpeed = 12;      // m/s at which the lock is half-way from low- to high-speed
   float tyreGrip = 1.0f;          // friction coefficient of the tyres
   float dragArea = 0.7f;          // drag coefficient x frontal area, m^2
   float downforceArea = 0.0f;     // lift coefficient x area pressing the car down, m^2
@@ -110,6 +112,11 @@ class WheeledVehicle : public Behaviour {
   bool simulated() const;
   physics::VehicleHandle vehicleHandle() const { return vehicle_; }
 
+  // Drives from code (an autopilot, a replay, a benchmark) instead of the keys and touch, whatever the
+  // controllers' flags, until cleared.
+  void setScriptedInput(const DriverInput& in) { scripted_ = in; }
+  void clearScriptedInput() { scripted_.reset(); }
+
   // Restores the damage and puts the vehicle upright 0.5 m above where it is, at rest.
   void repair();
   // Applies a handling preset now (cars take the global one when created).
@@ -132,6 +139,8 @@ class WheeledVehicle : public Behaviour {
   virtual void onImpact(float /*added*/, const ContactInfo& /*contact*/) {}
   // Extra tyre setting of a vehicle kind (a bike's narrower slip angles).
   virtual void adjustTyre(physics::TyreDesc& /*tyre*/, bool /*front*/) const {}
+  // Whether the suspension rays point straight down rather than along the chassis (motorbikes).
+  virtual bool verticalWheels() const { return false; }
   bool isFront(int wheel) const;
   bool isDriven(int wheel) const;
   physics::PhysicsWorld* world() const;
@@ -146,9 +155,13 @@ class WheeledVehicle : public Behaviour {
   HandlingPreset preset_;
   std::vector<physics::WheelState> states_;
   DriverInput input_;
+  std::optional<DriverInput> scripted_;
   float speed_ = 0;
   float steer_ = 0;
   float steerOffset_ = 0;  // damage pulls the steering
+  float assistedTraction_ = 0;
+  float lastMotionHeading_ =
+      0;  // radians, of the velocity over the ground  // traction control the vehicle kind always has (0..1)
 
  private:
   struct WheelSetup {

@@ -108,8 +108,16 @@ void VehicleAction::updateAction(btCollisionWorld*, btScalar step) {
   const BodyRecord* body = impl_.body(chassis);
   if (!body || !body->inWorld) return;
   placeWheels(*body);
+  const btMatrix3x3 toChassis = getRigidBody()->getWorldTransform().getBasis().transpose();
+  const btVector3 down = toChassis * btVector3(0, -1, 0);
+  const btVector3 chassisDown = body->frameLocal.inverse().getBasis() * btVector3(0, -1, 0);
+  // Straight down only while the chassis is upright enough to stand on its wheels: a bike on its side
+  // lies on its body.
+  const bool upright = down.dot(chassisDown) > 0.5f;
   for (int i = 0; i < getNumWheels(); ++i) {
     m_wheelInfo[i].m_steering = controls[static_cast<std::size_t>(i)].steering;
+    if (desc.wheels[static_cast<std::size_t>(i)].vertical)
+      m_wheelInfo[i].m_wheelDirectionCS = upright ? down : chassisDown;
   }
   raycaster->grounds.clear();
   const bool simulated = body->desc.type == BodyType::Dynamic;
@@ -158,6 +166,7 @@ void VehicleAction::updateFriction(btScalar step) {
     if (c.driveTorque != 0.0f || c.brakeTorque > 0.0f) ++pushing;
   }
   const float share = 1.0f / static_cast<float>(std::max(1, touching));
+  const btVector3 gravityStep = body.getGravity() * step;
   // The wheels that drive or brake move the chassis between them.
   const float pushShare = 1.0f / static_cast<float>(std::max(1, pushing));
 
@@ -191,7 +200,9 @@ void VehicleAction::updateFriction(btScalar step) {
     }
 
     const btVector3 normal = info.m_raycastInfo.m_contactNormalWS;
-    btVector3 axle = info.m_raycastInfo.m_wheelAxleWS;  // points left (-x), steered
+    // The steered axle, pointing left: Bullet turns only the wheel's own transform by the steering
+    // (its right column), not the chassis axle.
+    btVector3 axle = -info.m_worldTransform.getBasis().getColumn(0);
     btVector3 side = axle - normal * normal.dot(axle);
     if (side.length2() < 1e-8f) continue;
     side.normalize();
@@ -205,19 +216,24 @@ void VehicleAction::updateFriction(btScalar step) {
     const btVector3 v = body.getVelocityInLocalPoint(rel);
     const float vLong0 = fwd.dot(v);
     const float vLat = side.dot(v);  // towards -x is positive
+    // Bullet moves the body before the vehicle acts, so a held wheel must also cancel the pull of
+    // gravity the next step brings along the ground, or a parked car creeps down a slope.
+    const float holdLong = vLong0 + fwd.dot(gravityStep);
+    const float holdLat = vLat + side.dot(gravityStep);
     const float load = std::min(info.m_wheelsSuspensionForce, w.maxSuspensionForce);
     const float maxForce = load * t.grip;
     const float massLong = effectiveMass(body, rel, fwd);
     const float massLat = effectiveMass(body, rel, side);
-    // The part of the chassis this wheel moves.
-    const float chassisShare = std::max(1.0f, massLong * pushShare);
+    // The chassis this wheel moves, and what the other wheels did to it in the last step.
+    const float chassisMass = std::max(1.0f, massLong);
+    const float othersPush = (lastPush_ - s.longitudinalForce) / chassisMass;
 
     const float tanAlpha = vLat / std::max(std::abs(vLong0), kSlipAngleMinSpeed);
     const float sy = tanAlpha / t.peakSlipAngle;
     const float roll = w.rollingResistance * load * r;
     // The slip velocity u = spin r - vLong moves by u' = r (T - r Fx) / I - Fx / m: solved backward in
     // time with Fx linearised in u, wheel and chassis together, so the wheel neither lags nor rings.
-    const float k = r * r / w.inertia + 1.0f / chassisShare;
+    const float k = r * r / w.inertia + 1.0f / chassisMass;
     float spin = s.spin;
     float vLong = vLong0;
     float sumFx = 0, sumFy = 0, sumS = 0;
@@ -248,12 +264,17 @@ void VehicleAction::updateFriction(btScalar step) {
         torque -= std::clamp(torque - r * fx, -c.brakeTorque, c.brakeTorque);
       }
       float slope = sc < 1.0f ? maxForce * (2.0f - 2.0f * sc) / (t.peakSlipRatio * vKappa) : 0.0f;
-      float du = h * (r * torque / w.inertia - k * fx) / (1.0f + h * k * slope);
-      // Sliding friction that would carry the slip through zero stops at zero instead of ringing.
-      if (u != 0.0f && (u + du) * u < 0.0f) du = -u;
+      float du = h * (r * torque / w.inertia - k * fx - othersPush) / (1.0f + h * k * slope);
+      // Slip that would cross zero is solved again from zero, where the tyre is stiff: sliding friction
+      // alone never carries it across (no ringing), only the wheel's own torque does.
+      if (u != 0.0f && (u + du) * u < 0.0f) {
+        const float slope0 = maxForce * 2.0f / (t.peakSlipRatio * vKappa);
+        const float du0 = h * (r * torque / w.inertia - othersPush) / (1.0f + h * k * slope0);
+        du = du0 * (u + du) > 0.0f ? du0 - u : -u;
+      }
       float fyEnd = 0, scEnd = 0;
       float fxEnd = force(u + du, vKappa, fyEnd, scEnd);
-      vLong += h * fxEnd / chassisShare;
+      vLong += h * (fxEnd / chassisMass + othersPush);
       spin = (u + du + vLong) / r;
       // Brakes stop a wheel; they never turn it the other way.
       if (c.brakeTorque > 0 && spinSign * spin < 0 && spinSign * c.driveTorque <= 0) spin = 0;
@@ -276,10 +297,19 @@ void VehicleAction::updateFriction(btScalar step) {
     // stopped car stand still instead of creeping. Each touching wheel takes its share of the stop.
     float jx = fx * step;
     float jy = fy * step;
-    float limY = massLat * std::abs(vLat) * share;
-    jy = std::clamp(jy, -limY, limY);
-    if (jx * vLong0 < 0) {
-      float limX = massLong * std::abs(vLong0) * share;
+    const float staticLimit = maxForce * step;
+    if (std::abs(vLong0) < 0.5f && std::abs(vLat) < 0.5f) {
+      // Standing: sideways the tyre holds like static friction.
+      jy = std::clamp(-massLat * holdLat * share, -staticLimit, staticLimit);
+    } else {
+      float limY = massLat * std::abs(holdLat) * share;
+      if (jy * holdLat <= 0) jy = std::clamp(jy, -limY, limY);
+    }
+    if (spin == 0.0f && c.brakeTorque > 0 && std::abs(vLong0) < 0.5f) {
+      // A braked wheel at a standstill holds the car up to its grip.
+      jx = std::clamp(-massLong * holdLong * pushShare, -staticLimit, staticLimit);
+    } else if (jx * holdLong < 0) {
+      float limX = massLong * std::abs(holdLong) * pushShare;
       if (spin == 0.0f || std::abs(jx) > limX) jx = std::clamp(jx, -limX, limX);
     }
     s.longitudinalForce = jx / step;
@@ -287,6 +317,8 @@ void VehicleAction::updateFriction(btScalar step) {
     if (pushCount < 16) pushes[pushCount++] = {fwd * jx + side * jy, applyAt};
   }
   for (int i = 0; i < pushCount; ++i) body.applyImpulse(pushes[i].impulse, pushes[i].at);
+  lastPush_ = 0;
+  for (int i = 0; i < n; ++i) lastPush_ += states[static_cast<std::size_t>(i)].longitudinalForce;
 }
 
 // ---------------------------------------------------------------- the world's side

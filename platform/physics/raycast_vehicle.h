@@ -40,7 +40,7 @@ struct TyreDesc {
   float peakSlipRatio = 0.1f;   // longitudinal slip of the peak
   float peakSlipAngle = 0.14f;  // tan of the lateral slip angle of the peak (~8 degrees)
   float slideGrip = 0.8f;       // share of the peak left when sliding
-  float falloff = 1.5f;         // how fast the force drops past the peak
+  float falloff = 0.5f;         // how fast the force drops past the peak
 };
 
 struct WheelDesc {
@@ -57,6 +57,9 @@ struct WheelDesc {
   // Height at which the tyre forces act, 0 at the contact point, 1 at the chassis' centre of mass (less
   // roll and pitch from cornering and braking; 0 is the real thing).
   float forceHeight = 0.0f;
+  // The suspension ray points straight down whatever the chassis' roll and pitch: a round motorbike
+  // tyre touches the ground below its centre however far the bike leans.
+  bool vertical = false;
   TyreDesc tyre;
 };
 

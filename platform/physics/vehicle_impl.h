@@ -47,6 +47,7 @@ class VehicleAction final : public btRaycastVehicle {
  private:
   PhysicsWorld::Impl& impl_;
   btTransform placedFor_;  // the frameLocal the wheels were placed for
+  float lastPush_ = 0;     // the wheels' longitudinal forces of the last step, summed (N)
   bool placed_ = false;
 };
 

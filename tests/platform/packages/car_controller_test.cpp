@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/render/mesh_renderer.h"
 #include "platform/storage/storage_system.h"
 #include "tests/platform/packages/vehicle_fixture.h"
 
@@ -144,6 +145,139 @@ TEST_F(DriverOutTest, AnotherPlayersCarIgnoresTheKey) {
   pressE();
   EXPECT_FALSE(car().driverOut);
   EXPECT_TRUE(WorldLog::calls().empty());
+}
+
+}  // namespace
+}  // namespace quelmo::testing
+
+namespace quelmo::testing {
+namespace {
+
+// A ramp of 15 degrees (about 27 %) whose surface passes through the origin, rising towards +z.
+const std::string kSlope =
+    R"({"name": "Slope", "rotation": [-15, 0, 0], "components": [
+        {"type": "BoxCollider", "fields": {"size": [30, 1, 80], "center": [0, -0.5, 0]}}]})";
+
+TEST_F(CarTest, HandbrakeHoldsACarOnASlopeAndItRollsWithout) {
+  // Parked (no driver): the handbrake is on.
+  load("[" + kFlatGround + "," + kSlope + "," + placed("Car", "CarHatchback", Vec3(0, 0.5f, 0)) + "]");
+  auto& o = obj("Car");
+  o.transform().setRotation(eulerToQuat(Vec3(-15, 0, 0)));
+  seconds(2);
+  Vec3 parked = o.transform().position();
+  seconds(4);
+  EXPECT_LT(distance(o.transform().position(), parked), 0.05f) << "creeps on the handbrake";
+  // Driver in, handbrake off, no pedals: it rolls back down.
+  car().canControl = true;
+  pedals(0, 0);
+  seconds(3);
+  EXPECT_LT(o.transform().position().z, parked.z - 1.0f);
+}
+
+TEST_F(CarTest, NoWheelFallsThroughTheGroundAt200) {
+  load("[" + kFlatGround + "," + placed("Car", "CarSports", Vec3(0, 0.3f, -5000)) + "]");
+  auto& c = car();
+  c.canControl = true;
+  seconds(1);
+  pedals(1, 0);
+  ASSERT_GT(until([&] { return c.speedKmh() >= 200; }, 40), 0) << "never reached 200 km/h";
+  for (int i = 0; i < 250; ++i) {  // 5 s flat out above 200 km/h
+    engine->step();
+    for (int w = 0; w < c.wheelCount(); ++w) {
+      const auto& s = c.wheelState(w);
+      ASSERT_TRUE(s.contact) << "wheel " << w << " at " << c.speedKmh() << " km/h";
+      ASSERT_GT(s.contactPoint.y, -0.01f);
+      ASSERT_LT(s.compression, 0.95f);
+    }
+    ASSERT_GT(obj("Car").transform().position().y, -0.1f);
+  }
+}
+
+TEST_F(CarTest, HardCrashesDamageAndWeakenTheCarAndTheRepairRestoresIt) {
+  const std::string wall = R"({"name": "Wall", "position": [0, 1.5, 40], "components": [
+      {"type": "BoxCollider", "fields": {"size": [20, 3, 1]}}]})";
+  loadCar("CarHatchback", "," + wall);
+  auto& c = car();
+  auto& o = obj("Car");
+  auto* part = o.findChild("Body/Lower");
+  ASSERT_TRUE(part);
+  const Color fresh = part->getComponent<MeshRenderer>()->materials[0].color;
+  c.canControl = true;
+  pedals(1, 0);
+  until([&] { return c.damage > 0; }, 15);
+  pedals(0, 0);
+  seconds(2);
+  EXPECT_GT(c.damage, 0.05f);
+  const Color dented = part->getComponent<MeshRenderer>()->materials[0].color;
+  EXPECT_LT(dented.r + dented.g + dented.b, fresh.r + fresh.g + fresh.b) << "damage darkens the body";
+
+  // A wreck pulls less than the same car repaired.
+  c.damage = 0.9f;
+  auto launch = [&](float& reached) {
+    o.transform().setPositionAndRotation(Vec3(0, 0.3f, 0), angleAxis(180, kVecUp));  // away from the wall
+    body("Car").setVelocity(kVecZero);
+    body("Car").setAngularVelocity(kVecZero);
+    seconds(1);
+    pedals(1, 0);
+    seconds(8);
+    reached = c.speed();
+    pedals(0, 1);
+    seconds(3);
+    pedals(0, 0);
+  };
+  float damagedSpeed = 0, repairedSpeed = 0;
+  launch(damagedSpeed);
+  c.repairNow = true;
+  steps(1);
+  EXPECT_FALSE(c.repairNow) << "the request is taken";
+  EXPECT_EQ(c.damage, 0.0f);
+  EXPECT_EQ(part->getComponent<MeshRenderer>()->materials[0].color, fresh);
+  launch(repairedSpeed);
+  EXPECT_GT(repairedSpeed, damagedSpeed * 1.05f);
+}
+
+TEST_F(CarTest, RepairPutsAnOverturnedCarBackOnItsWheels) {
+  loadCar();
+  auto& o = obj("Car");
+  o.transform().setPositionAndRotation(Vec3(0, 2, 0), eulerToQuat(Vec3(0, 30, 180)));
+  seconds(3);
+  EXPECT_LT(dot(o.transform().up(), kVecUp), 0.0f) << "lies on its roof";
+  engine->callOperationOn(o, "Repair");
+  seconds(3);
+  EXPECT_GT(dot(o.transform().up(), kVecUp), 0.99f);
+  EXPECT_NEAR(quatToEuler(o.transform().rotation()).y, 30.0f, 2.0f) << "keeps its heading";
+  for (int w = 0; w < car().wheelCount(); ++w) EXPECT_TRUE(car().wheelState(w).contact);
+}
+
+TEST_F(CarTest, StandingOnTheBrakeSelectsReverseAndTheThrottleForwardAgain) {
+  loadCar();
+  auto& c = car();
+  c.canControl = true;
+  seconds(1);
+  pedals(0, 1);
+  seconds(3);
+  EXPECT_EQ(c.gear(), -1);
+  EXPECT_LT(c.speed(), -2.0f);
+  pedals(1, 0);
+  seconds(4);
+  EXPECT_GT(c.gear(), 0);
+  EXPECT_GT(c.speed(), 2.0f);
+}
+
+TEST_F(CarTest, SteeringLockShrinksWithSpeed) {
+  loadCar();
+  auto& c = car();
+  c.canControl = true;
+  seconds(1);
+  pedals(0.3f, 0, 1);
+  seconds(1.5);
+  const float slow = c.steerAngle();
+  pedals(1, 0, 0);
+  until([&] { return c.speedKmh() > 120; }, 30);
+  pedals(1, 0, 1);
+  seconds(1);
+  EXPECT_GT(slow, 0.4f);
+  EXPECT_LT(c.steerAngle(), slow * 0.35f);
 }
 
 }  // namespace

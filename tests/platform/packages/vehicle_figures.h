@@ -41,9 +41,6 @@ inline StraightLineFigures measureStraightLine(Engine& engine, packages::Wheeled
     // Ease off while the driven wheels spin past their grip, back in as they bite.
     throttle = std::clamp(throttle + std::clamp(1.5f * (0.12f - drivenSlip()), -0.12f, 0.06f), 0.3f, 1.0f);
     step(throttle, 0);
-    if (getenv("TRACE") && engine.frameCount() % 10 == 0)
-      printf("  t=%.2f v=%.1f gear=%d rpm=%.0f thr=%.2f slip=%.2f\n", engine.time() - t0, vehicle.speedKmh(),
-             vehicle.gear(), vehicle.rpm(), throttle, drivenSlip());
     if (f.zeroTo100 < 0 && vehicle.speedKmh() >= 100) f.zeroTo100 = engine.time() - t0;
   }
   if (f.zeroTo100 >= 0) {
@@ -52,14 +49,6 @@ inline StraightLineFigures measureStraightLine(Engine& engine, packages::Wheeled
     const double b0 = engine.time();
     while (engine.time() - b0 < 30 && vehicle.speedKmh() > 0.3f) {
       step(0, 1);
-      if (getenv("TRACE") && engine.frameCount() % 10 == 0) {
-        printf("  v=%.1f", vehicle.speedKmh());
-        for (int w = 0; w < vehicle.wheelCount(); ++w) {
-          auto& s = vehicle.wheelState(w);
-          printf(" [L%.0f k%.2f F%.0f]", s.load, s.slipRatio, s.longitudinalForce);
-        }
-        printf("\n");
-      }
       if (!counting && vehicle.speedKmh() <= 100) {
         from = vehicle.transform().position();
         counting = true;
