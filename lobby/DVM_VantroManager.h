@@ -8,7 +8,7 @@
 #include <string>
 
 #include "lobby/ProfanFilterForNickname.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/net/room_callbacks.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"

@@ -3,7 +3,7 @@
 // The start screen. It moves on to the scene of build index 1 by itself after `sec` seconds, or at once
 // when the player presses its "ENTER" button; while that load is on its way it shows "LOADING...".
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/gui_fields.h"
 
 class intro : public quelmo::Behaviour {

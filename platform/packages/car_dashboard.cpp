@@ -1,5 +1,7 @@
 #include "platform/packages/car_dashboard.h"
 
+#include "platform/core/type_registry.h"
+
 namespace quelmo::packages {
 
 void CarDashboard::reflect(TypeBuilder<CarDashboard>& t) {

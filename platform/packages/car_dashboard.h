@@ -4,7 +4,7 @@
 // tells the dashboard the vehicle selector is open (the dashboard then keeps its own controls out of
 // the way). The car issue grows it.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace quelmo::packages {
 
