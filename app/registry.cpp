@@ -2,9 +2,11 @@
 
 #include "chat/chat.h"
 #include "common/common.h"
+#include "enemies/enemies.h"
 #include "helicopter/helicopter.h"
 #include "lobby/lobby.h"
 #include "missions/missions.h"
+#include "platform/anim/anim.h"
 #include "platform/audio/audio_types_registration.h"
 #include "platform/packages/packages.h"
 #include "platform/render/render_types_registration.h"
@@ -20,6 +22,7 @@ std::shared_ptr<TypeRegistry> makeRegistry() {
   auto registry = std::make_shared<TypeRegistry>();
   audio::registerTypes(*registry);
   render::registerTypes(*registry);
+  anim::registerTypes(*registry);
   packages::registerTypes(*registry);
   physics::registerTypes(*registry);
   nav::registerTypes(*registry);
@@ -30,6 +33,7 @@ std::shared_ptr<TypeRegistry> makeRegistry() {
   chat::registerTypes(*registry);
   world::registerTypes(*registry);
   helicopter::registerTypes(*registry);
+  enemies::registerTypes(*registry);
   missions::registerTypes(*registry);
   return registry;
 }

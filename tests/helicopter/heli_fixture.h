@@ -14,6 +14,7 @@
 #include "common/common.h"
 #include "helicopter/KXHelicopterScript.h"
 #include "helicopter/helicopter.h"
+#include "lobby/lobby.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/audio_types_registration.h"
 #include "platform/core/engine.h"
@@ -70,6 +71,7 @@ class HeliFixture : public ::testing::Test {
     audio::registerTypes(*registry);
     common::registerTypes(*registry);
     helicopter::registerTypes(*registry);
+    lobby::registerTypes(*registry);  // the networked template carries a name tag
     render::registerTypes(*registry);
     ui::registerTypes(*registry);
     net::registerTypes(*registry);
