@@ -291,5 +291,89 @@ TEST_F(LobbyRoom, SendnameThroughSomeoneElsesAvatarIsRefusedEverywhere) {
   EXPECT_EQ(a.log().countContaining(refusal), 3u);
 }
 
+// The texts the lobby manager drew in its last interface frame.
+std::vector<std::string> statusTexts(Engine& e) {
+  std::vector<std::string> out;
+  for (const ui::GuiCall& c : ui::GuiSystem::of(e).immediate().lastFrame()) {
+    if (c.kind == ui::GuiCallKind::Label || c.kind == ui::GuiCallKind::Button) out.push_back(c.text);
+  }
+  return out;
+}
+
+bool showsText(Engine& e, const std::string& part) {
+  for (const std::string& t : statusTexts(e)) {
+    if (t.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(LobbyRoom, PlayersWhoStartTogetherShareOneRoomAndLogTheirFlow) {
+  Engine& a = addPeer("a");
+  Engine& b = addPeer("b");  // before either has stepped: both ask in the same turn of the server
+  ASSERT_TRUE(
+      runUntil([&] { return netOf(a).playerCountInRoom() == 2 && netOf(b).playerCountInRoom() == 2; }));
+  EXPECT_EQ(netOf(a).roomName(), netOf(b).roomName());
+  EXPECT_EQ(peers_.server().stats().rooms, 1u);
+  Engine& creator = netOf(a).isMasterClient() ? a : b;
+  Engine& joiner = &creator == &a ? b : a;
+  auto creatorLines = lobbyLines(creator), joinerLines = lobbyLines(joiner);
+  ASSERT_GE(creatorLines.size(), 4u);
+  EXPECT_EQ(
+      std::vector<std::string>(creatorLines.begin(), creatorLines.begin() + 4),
+      (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby",
+                                "Joining to random room has failed!, Creating new room...", "Joined Room"}));
+  ASSERT_GE(joinerLines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(joinerLines.begin(), joinerLines.begin() + 3),
+            (std::vector<std::string>{"Connecting To Vantro Server", "Joined Lobby", "Joined Room"}));
+  EXPECT_EQ(netOf(creator).roomName(),
+            std::to_string(static_cast<int>(creator.findObjectOfType<DVM_VantroManager>()->numroom)));
+}
+
+// No room server where the settings point: the status line says which address was tried and why, and
+// RETRY tries again at once; once a server is there, the next attempt gets into a room.
+TEST_F(LobbyRoom, AnUnreachableServerIsNamedWithItsReasonAndRetried) {
+  peers_.killServer();
+  Engine& a = addPeer("a", [](net::NetSettings& ns) { ns.timeoutMs = 300; });
+  const std::string address = "127.0.0.1:" + std::to_string(peers_.port());
+  ASSERT_TRUE(runUntil([&] { return showsText(a, "Trying again in"); }));
+  EXPECT_TRUE(showsText(a, "Disconnected"));
+  EXPECT_TRUE(showsText(a, "Cannot reach the room server at " + address + ": no answer within 0.3 s."));
+  ASSERT_TRUE(showsText(a, "RETRY"));
+  auto* manager = a.findObjectOfType<DVM_VantroManager>();
+  EXPECT_GT(manager->retryIn(), 0);
+
+  std::string error;
+  ASSERT_TRUE(ui::GuiSystem::of(a).clickAt(a.screenWidth() / 2, 65, error)) << error;
+  round();
+  round();
+  EXPECT_EQ(a.log().countContaining("Connecting To Vantro Server"), 2u);
+  EXPECT_LT(manager->retryIn(), 0) << "a retry by hand replaces the planned one";
+
+  ASSERT_TRUE(peers_.restartServer());
+  ASSERT_TRUE(runUntil([&] { return netOf(a).inRoom(); }));
+  EXPECT_FALSE(showsText(a, "Cannot reach"));
+  EXPECT_TRUE(a.log().contains("Joined Room"));
+}
+
+// The server dies under a full room (killed, no goodbye). Both players notice within about 2 s, are told
+// why, the lobby's own disconnection handling runs, and when the server is back they find one room again.
+TEST_F(LobbyRoom, AfterTheServerDiesThePlayersAreToldAndRejoinWhenItIsBack) {
+  Engine& a = joinPeer("a");
+  Engine& b = joinPeer("b");
+  peers_.killServer();
+  ASSERT_TRUE(runUntil([&] { return !netOf(a).connected() && !netOf(b).connected(); }));
+  round();  // the frame that draws what the last one learnt
+  EXPECT_TRUE(showsText(a, "connection lost: no answer for 1.2 s"))
+      << ::testing::PrintToString(statusTexts(a));
+  EXPECT_FALSE(netOf(a).inRoom());
+  ASSERT_TRUE(peers_.restartServer());
+  ASSERT_TRUE(
+      runUntil([&] { return netOf(a).playerCountInRoom() == 2 && netOf(b).playerCountInRoom() == 2; }));
+  EXPECT_EQ(netOf(a).roomName(), netOf(b).roomName());
+  EXPECT_EQ(a.log().countContaining("Joined Room"), 2u);
+  EXPECT_EQ(b.log().countContaining("Joined Room"), 2u);
+  EXPECT_FALSE(showsText(a, "Cannot reach"));
+}
+
 }  // namespace
 }  // namespace quelmo::testing
