@@ -246,5 +246,41 @@ TEST_F(MissileTest, TheStraightMissileClimbsToAboutEightyUnitsASecond) {
   EXPECT_NEAR(two, 80.0f, 4.0f) << "thrust 20 on a mass of 0.1 against a drag of 2.5";
 }
 
+TEST_F(MissileTest, AHeatSeekerChasesItsTargetAndItsImpactDoesWhatBothBehavioursDo) {
+  load("[" + kGround + "," + launcherAt({0, 20, 0}) + R"(,
+    {"name": "Target", "tag": "remote", "position": [30, 20, 40], "components": [
+       {"type": "Rigidbody", "fields": {"mass": 500, "useGravity": false}},
+       {"type": "BoxCollider", "fields": {"size": [3, 3, 3]}}, {"type": "DamageProbe"}]}])");
+  launcher().MUI_ShootHeatSeeking();
+  runUntil(0.45);
+  ASSERT_EQ(missiles().size(), 1u);
+  MissileTrajectory& m = *missiles().front();
+  EXPECT_TRUE(m.isHeatSeeking);
+  auto* finder = m.object().getComponent<KXObjectiveFinder>();
+  ASSERT_NE(finder, nullptr);
+  EXPECT_TRUE(finder->targetTag.empty());
+  EXPECT_EQ(finder->target.get(), &obj("Target"));
+  runUntil(2.5);
+  EXPECT_TRUE(missiles().empty());
+  EXPECT_EQ(get<DamageProbe>("Target").received, (std::vector<float>{20})) << "damageOnHit, once";
+  EXPECT_EQ(live("Explosion"), 1) << "MissileTrajectory's";
+  EXPECT_EQ(live("HitExplosion"), 1) << "KXObjectiveFinder's";
+  EXPECT_EQ(live("HitExplosionSound"), 1);
+  EXPECT_GT(get<physics::Rigidbody>("Target").velocity().z, 1.0f) << "and the push of a missile";
+  expectNoErrors();
+}
+
+TEST_F(MissileTest, ASeekerThatMissesEndsItsLifeWithAnExplosion) {
+  load(R"([{"name": "Seeker", "components": [{"type": "KXObjectiveFinder", "fields": {
+             "lifeTime": 0.5, "explosionOnHit": "Test/HitBoom", "explosionSound": "Test/HitSound"}}]}])");
+  runUntil(0.45);
+  EXPECT_EQ(spawned("HitBoom"), 0);
+  runUntil(0.55);
+  EXPECT_EQ(spawned("HitBoom"), 1);
+  EXPECT_EQ(spawned("HitSound"), 0) << "no sound at the end of its life";
+  steps(1);
+  EXPECT_EQ(engine->find("Seeker"), nullptr);
+}
+
 }  // namespace
 }  // namespace quelmo::testing
