@@ -66,26 +66,26 @@ class PhaseProbe : public EngineSystem {
   Clock::time_point start_;
 };
 
-// Where the autopilot steers: the oval's centre line (straights at x = +-60 for |z| <= 110, half circles
-// of radius 60 round (0, +-110)), 15 m ahead, going north on the west straight.
-Vec3 aimPoint(Vec3 p) {
-  constexpr float kHalf = 110, kRadius = 60, kAhead = 15;
-  if (std::abs(p.z) <= kHalf)
-    return p.x < 0 ? Vec3(-kRadius, 0, p.z + kAhead) : Vec3(kRadius, 0, p.z - kAhead);
+// Where the autopilot steers: its lane of the oval (straights at x = +-radius for |z| <= 110, half
+// circles round (0, +-110)), 15 m ahead, going north on the west straight. Lanes 3 m either side of the
+// road's centre line at radius 60 keep neighbours apart.
+Vec3 aimPoint(Vec3 p, float radius) {
+  constexpr float kHalf = 110, kAhead = 15;
+  if (std::abs(p.z) <= kHalf) return p.x < 0 ? Vec3(-radius, 0, p.z + kAhead) : Vec3(radius, 0, p.z - kAhead);
   float cz = p.z > 0 ? kHalf : -kHalf;
-  float a = std::atan2(p.z - cz, p.x) - kAhead / kRadius;
-  return Vec3(kRadius * std::cos(a), 0, cz + kRadius * std::sin(a));
+  float a = std::atan2(p.z - cz, p.x) - kAhead / radius;
+  return Vec3(radius * std::cos(a), 0, cz + radius * std::sin(a));
 }
 
-// Steering (right positive) and throttle/brake to follow the line at 60 km/h.
-packages::DriverInput autopilot(Vec3 position, Vec3 forward, float speedKmh) {
-  Vec3 to = aimPoint(position) - position;
+// Steering (right positive) and throttle/brake to follow the lane at 50 km/h.
+packages::DriverInput autopilot(Vec3 position, Vec3 forward, float speedKmh, float radius) {
+  Vec3 to = aimPoint(position, radius) - position;
   float want = std::atan2(to.x, to.z);
   float have = std::atan2(forward.x, forward.z);
   float err = std::remainder(want - have, 6.2831853f);
   packages::DriverInput in;
   in.steer = std::clamp(err * 2.5f, -1.0f, 1.0f);
-  float v = 60 - speedKmh;
+  float v = 50 - speedKmh;
   in.throttle = std::clamp(v * 0.1f, 0.0f, 1.0f);
   in.brake = v < -8 ? 0.4f : 0.0f;
   return in;
@@ -113,6 +113,10 @@ Slot slot(int i) {
   float z = -88 + k * 16.0f;
   float lane = (k % 2 ? 3.0f : -3.0f);
   return west ? Slot{Vec3(-60 + lane, 0.4f, z), 0} : Slot{Vec3(60 + lane, 0.4f, -z), 180};
+}
+// The radius of vehicle i's lane: its start slot's distance from the oval's axis.
+float laneRadius(int i) {
+  return std::abs(slot(i).position.x);
 }
 
 const char* templateOf(int i) {
@@ -155,6 +159,7 @@ struct OurTrack {
   std::unique_ptr<Engine> engine;
   PhaseProbe* probe = nullptr;
   std::vector<packages::WheeledVehicle*> vehicles;
+  std::vector<float> lanes;
 
   OurTrack() {
     nlohmann::json objects = nlohmann::json::array();
@@ -169,7 +174,10 @@ struct OurTrack {
     engine = makeEngine(dir, objects.dump());
     probe = &engine->addSystemFirst(std::make_unique<PhaseProbe>());
     if (!engine->loadSceneNow("Bench")) throw std::runtime_error("bench scene did not load");
-    vehicles = engine->findObjectsOfType<packages::WheeledVehicle>();
+    for (int i = 0; i < kVehicles; ++i) {
+      vehicles.push_back(engine->find("V" + std::to_string(i))->getComponent<packages::WheeledVehicle>());
+      lanes.push_back(laneRadius(i));
+    }
     for (int i = 0; i < 50; ++i) frame();
     probe->simulatedNs = 0;
   }
@@ -178,9 +186,9 @@ struct OurTrack {
     fs::remove_all(dir);
   }
   void frame() {
-    for (auto* v : vehicles) {
-      const Transform& t = v->transform();
-      v->setScriptedInput(autopilot(t.position(), t.forward(), v->speedKmh()));
+    for (size_t i = 0; i < vehicles.size(); ++i) {
+      const Transform& t = vehicles[i]->transform();
+      vehicles[i]->setScriptedInput(autopilot(t.position(), t.forward(), vehicles[i]->speedKmh(), lanes[i]));
     }
     engine->step();
   }
@@ -302,7 +310,7 @@ struct BareTrack {
         }
       }
       world.addVehicle(vehicle.get());
-      maxForce.push_back(ctl["maxTorque"].get<float>() * ctl["gearRatios"][1].get<float>() *
+      maxForce.push_back(ctl["maxTorque"].get<float>() * ctl["gearRatios"].back().get<float>() * 1.5f *
                          ctl["finalDrive"].get<float>() / radius.back());
       chassis.push_back(std::move(body));
       vehicles.push_back(std::move(vehicle));
@@ -321,8 +329,8 @@ struct BareTrack {
       btRaycastVehicle& v = *vehicles[i];
       const btTransform& t = v.getChassisWorldTransform();
       btVector3 p = t.getOrigin(), f = t.getBasis().getColumn(2);
-      packages::DriverInput in =
-          autopilot(Vec3(p.x(), p.y(), p.z()), Vec3(f.x(), f.y(), f.z()), v.getCurrentSpeedKmHour());
+      packages::DriverInput in = autopilot(Vec3(p.x(), p.y(), p.z()), Vec3(f.x(), f.y(), f.z()),
+                                           v.getCurrentSpeedKmHour(), laneRadius(static_cast<int>(i)));
       for (int w = 0; w < v.getNumWheels(); ++w) {
         bool front = v.getWheelInfo(w).m_bIsFrontWheel;
         v.setSteeringValue(front ? in.steer * 0.5f : 0.0f, w);

@@ -64,13 +64,17 @@ void CarDashboard::onGui() {
   const int segments = 20;
   const float u = std::clamp(v->rpm() / std::max(1.0f, v->maxEngineRpm()), 0.0f, 1.05f);
   const float segW = (w - 24 * s) / segments;
+  const glm::vec4 boxColour = skin.boxBackground;
   for (int i = 0; i < segments; ++i) {
-    float on = (i + 0.5f) / segments <= u ? 1.0f : 0.18f;
-    glm::vec4 c = i >= segments * 4 / 5 ? glm::vec4(0.95f, 0.2f, 0.15f, on) : glm::vec4(0.3f, 0.9f, 0.4f, on);
-    gui.setColor(c);
+    const bool lit = (i + 0.5f) / segments <= u;
+    const bool red = i >= segments * 4 / 5;
+    skin.boxBackground = lit ? (red ? glm::vec4(0.95f, 0.2f, 0.15f, 1) : glm::vec4(0.3f, 0.9f, 0.4f, 1))
+                             : glm::vec4(0.25f, 0.27f, 0.3f, 0.8f);
+    gui.setSkin(skin);
     gui.box({x + 12 * s + i * segW, y + 56 * s, segW - 2 * s, 16 * s});
   }
-  gui.setColor(glm::vec4(1.0f));
+  skin.boxBackground = boxColour;
+  gui.setSkin(skin);
   std::snprintf(text, sizeof text, "%d rpm", static_cast<int>(std::lround(v->rpm() / 10.0f) * 10));
   gui.label({x + 12 * s, y + 76 * s, 120 * s, 18 * s}, text);
   if (v->damage > 0.01f) {

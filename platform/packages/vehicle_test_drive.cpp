@@ -92,11 +92,11 @@ void VehicleTestDrive::onGui() {
   SceneObject* o = vehicle_.get();
   std::snprintf(text, sizeof text, "%d/%d %s   handling: %s", current + 1, static_cast<int>(vehicles.size()),
                 o ? o->name().c_str() : "-", presetName(globalHandlingPreset(engine())));
-  gui.box({12, 12, 560, engine().touch() ? 34.0f : 58.0f});
-  gui.label({22, 16, 540, 24}, text);
+  gui.box({12, 12, 760, engine().touch() ? 34.0f : 58.0f});
+  gui.label({22, 16, 740, 24}, text);
   if (!engine().touch()) {
-    gui.label({22, 38, 540, 24},
-              "Tab / Backspace vehicle   R repair   P handling   E driver out   Shift boost/wheelie");
+    gui.label({22, 38, 740, 24},
+              "Tab / Backspace: vehicle   R: repair   P: handling   E: driver out   Shift: boost, wheelie");
   }
 }
 
