@@ -5,6 +5,12 @@ function(quelmo_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GCC" OR CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 reports -Wrestrict inside std::string at -O3 (a known false positive of that release).
     target_compile_options(${target} PRIVATE -Wno-restrict)
+    if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND NOT QUELMO_SANITIZE)
+      # GCC 12 at -O2 and -O3 takes short-string assignments inside std::string for reads of
+      # uninitialised bytes. The optimised builds print it as a warning; the sanitizer build (-O1, what
+      # CI builds) keeps it an error.
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+    endif()
   endif()
 endfunction()
 
