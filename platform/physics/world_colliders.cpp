@@ -23,10 +23,6 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kDefaultMargin = 0.04f;
 
-bool finite(glm::vec3 v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 void requirePositive(float value, const char* field) {
   if (!(value > 0.0f) || !std::isfinite(value)) {
     throw PhysicsError(std::string(field) + " must be a positive finite number, got " +
