@@ -25,9 +25,10 @@ bool parseScreenshot(const std::string& text, ScreenshotRequest& out, std::strin
 }
 
 std::optional<int> parseOptions(int argc, char** argv, Options& o) {
-  CLI::App cli{"Quelmo: a 3D online action sandbox.\n"
-               "Without options it opens the game window at the start screen; with --headless it runs a\n"
-               "scene with no window and prints the engine log to standard output, one line per entry."};
+  CLI::App cli{
+      "Quelmo: a 3D online action sandbox.\n"
+      "Without options it opens the game window at the start screen; with --headless it runs a\n"
+      "scene with no window and prints the engine log to standard output, one line per entry."};
   cli.add_flag("--headless", o.headless, "Run with no window; the engine log goes to standard output");
   cli.add_flag("--check-content", o.checkContent,
                "Check all content (scenes of the build list, templates) without running it; exits non-zero "
@@ -37,16 +38,21 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--frames", o.frames, "Frames to run (default: as --seconds)")
       ->check(CLI::NonNegativeNumber);
-  cli.add_option("--dt", o.dt, "Seconds per frame (default 1/60); a scene's frame-rate cap does not change it")
+  cli.add_option("--dt", o.dt,
+                 "Seconds per frame (default 1/60); a scene's frame-rate cap does not change it")
       ->check(CLI::Range(1e-4, 1.0));
   cli.add_flag("--fast", o.fast, "Headless: run unpaced (for runs that talk to no one)");
   cli.add_option("--seed", o.seed, "Seed of the random source (default: from the system; logged either way)");
-  cli.add_option("--script", o.script,
-                 "JSON list of timed actions: {\"at\": s, \"key\": K, \"down\": b}, {\"at\": s, \"click\": OBJ},\n"
-                 "\"press\"/\"release\": OBJ, \"click-at\": [x, y] (pixels, top-left origin),\n"
-                 "{\"type\": OBJ, \"text\": T}, {\"call\": OBJ, \"op\": OP, \"arg\": V | \"object\": OBJ2}")
+  cli.add_option(
+         "--script", o.script,
+         "JSON list of timed actions: {\"at\": s, \"key\": K, \"down\": b}, {\"at\": s, \"click\": OBJ},\n"
+         "\"press\"/\"release\": OBJ, \"click-at\": [x, y] (pixels, top-left origin),\n"
+         "{\"type\": OBJ, \"text\": T}, {\"call\": OBJ, \"op\": OP, \"arg\": V | \"object\": OBJ2},\n"
+         "{\"drag\": OBJ | \"drag-at\": [x, y], \"by\": [dx, dy], \"over\": s}: press at the widget's\n"
+         "centre (or the pixel), move by dx, dy pixels (y down) over s seconds (default 0.5), release")
       ->check(CLI::ExistingFile);
-  cli.add_option("--content", o.content, "Content folder (default: the shipped one)")->check(CLI::ExistingDirectory);
+  cli.add_option("--content", o.content, "Content folder (default: the shipped one)")
+      ->check(CLI::ExistingDirectory);
   std::string size;
   cli.add_option("--size", size, "Screen size WxH (default 1280x720, headless too)");
   std::vector<std::string> watches;

@@ -35,12 +35,22 @@ std::optional<std::vector<ScriptAction>> parseScript(const nlohmann::json& j, st
       out = e[k].get<std::string>();
       return true;
     };
-    for (const char* k : {"key", "click", "press", "release", "click-at", "type", "call"})
+    for (const char* k : {"key", "click", "press", "release", "click-at", "type", "call", "drag", "drag-at"})
       if (e.contains(k)) ++kinds;
     if (kinds != 1) {
-      error = where + "needs exactly one of key, click, press, release, click-at, type, call";
+      error = where + "needs exactly one of key, click, press, release, click-at, type, call, drag, drag-at";
       return std::nullopt;
     }
+    auto pixelPair = [&](const char* k, float& x, float& y, const char* what) {
+      const auto& p = e[k];
+      if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) {
+        error = where + "\"" + k + "\" must be " + what;
+        return false;
+      }
+      x = p[0].get<float>();
+      y = p[1].get<float>();
+      return true;
+    };
     if (e.contains("key")) {
       a.kind = ScriptAction::Kind::Key;
       if (!str("key", a.target)) return std::nullopt;
@@ -60,13 +70,27 @@ std::optional<std::vector<ScriptAction>> parseScript(const nlohmann::json& j, st
       if (!str("release", a.target)) return std::nullopt;
     } else if (e.contains("click-at")) {
       a.kind = ScriptAction::Kind::ClickAt;
-      const auto& p = e["click-at"];
-      if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) {
-        error = where + "\"click-at\" must be [x, y] in pixels";
+      if (!pixelPair("click-at", a.x, a.y, "[x, y] in pixels")) return std::nullopt;
+    } else if (e.contains("drag") || e.contains("drag-at")) {
+      if (e.contains("drag")) {
+        a.kind = ScriptAction::Kind::Drag;
+        if (!str("drag", a.target)) return std::nullopt;
+      } else {
+        a.kind = ScriptAction::Kind::DragAt;
+        if (!pixelPair("drag-at", a.x, a.y, "[x, y] in pixels")) return std::nullopt;
+      }
+      if (!e.contains("by")) {
+        error = where + "a drag needs \"by\": [dx, dy] in pixels";
         return std::nullopt;
       }
-      a.x = p[0].get<float>();
-      a.y = p[1].get<float>();
+      if (!pixelPair("by", a.byX, a.byY, "[dx, dy] in pixels")) return std::nullopt;
+      if (e.contains("over")) {
+        if (!e["over"].is_number() || !(e["over"].get<double>() >= 0) || !(e["over"].get<double>() < 1e6)) {
+          error = where + "\"over\" must be the drag's seconds, 0 or more";
+          return std::nullopt;
+        }
+        a.over = e["over"].get<double>();
+      }
     } else if (e.contains("type")) {
       a.kind = ScriptAction::Kind::Type;
       if (!str("type", a.target)) return std::nullopt;
@@ -87,10 +111,14 @@ std::optional<std::vector<ScriptAction>> parseScript(const nlohmann::json& j, st
       }
       if (e.contains("arg")) {
         const auto& v = e["arg"];
-        if (v.is_number_integer()) a.arg = Value(v.get<int32_t>());
-        else if (v.is_number()) a.arg = Value(v.get<float>());
-        else if (v.is_string()) a.arg = Value(v.get<std::string>());
-        else if (v.is_boolean()) a.arg = Value(v.get<bool>());
+        if (v.is_number_integer())
+          a.arg = Value(v.get<int32_t>());
+        else if (v.is_number())
+          a.arg = Value(v.get<float>());
+        else if (v.is_string())
+          a.arg = Value(v.get<std::string>());
+        else if (v.is_boolean())
+          a.arg = Value(v.get<bool>());
         else {
           error = where + "\"arg\" must be an integer, a number or a string";
           return std::nullopt;
@@ -100,7 +128,8 @@ std::optional<std::vector<ScriptAction>> parseScript(const nlohmann::json& j, st
     }
     out.push_back(std::move(a));
   }
-  std::stable_sort(out.begin(), out.end(), [](const ScriptAction& x, const ScriptAction& y) { return x.at < y.at; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const ScriptAction& x, const ScriptAction& y) { return x.at < y.at; });
   return out;
 }
 
@@ -110,9 +139,55 @@ ScriptPlayer::ScriptPlayer(Engine& engine, std::vector<ScriptAction> actions)
 void ScriptPlayer::pollInput() {
   // Actions are due at the first frame whose time has reached them (with half a nanosecond of slack
   // for times written in decimal).
+  moveDrags();
   while (next_ < actions_.size() && engine_.timeNs() + 1 >= static_cast<int64_t>(actions_[next_].at * 1e9)) {
     apply(actions_[next_]);
     ++next_;
+  }
+}
+
+void ScriptPlayer::startDrag(const ScriptAction& a) {
+  auto* pointer = engine_.system<ScriptedPointer>();
+  if (!pointer) {
+    engine_.log().error("script: no interface to act on in this run");
+    return;
+  }
+  std::string error;
+  float x = a.x, y = a.y;
+  if (a.kind == ScriptAction::Kind::Drag && !pointer->widgetCentre(a.target, x, y, error)) {
+    engine_.log().error("script: drag: " + error);
+    return;
+  }
+  const int id = ScriptedPointer::kFirstScriptPointer + nextPointer_++;
+  if (!pointer->pointerDownAt(id, x, y, error)) {
+    engine_.log().error("script: drag: " + error);
+    return;
+  }
+  drags_.push_back(Drag{id, x, y, a.byX, a.byY, engine_.time(), a.over});
+  // A drag of no time ends in the frame of its press.
+  if (a.over <= 0) moveDrags();
+}
+
+void ScriptPlayer::moveDrags() {
+  auto* pointer = engine_.system<ScriptedPointer>();
+  if (!pointer) return;
+  const double now = engine_.time();
+  for (auto it = drags_.begin(); it != drags_.end();) {
+    const Drag& d = *it;
+    const double elapsed = now - d.start;
+    if (elapsed <= 0 && d.over > 0) {  // the press's own frame
+      ++it;
+      continue;
+    }
+    const float f = d.over > 0 ? static_cast<float>(std::min(1.0, elapsed / d.over)) : 1.0f;
+    const float x = d.x + d.byX * f, y = d.y + d.byY * f;
+    pointer->pointerMoveTo(d.pointer, x, y);
+    if (f >= 1.0f) {
+      pointer->pointerUpAt(d.pointer, x, y);
+      it = drags_.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 
@@ -126,12 +201,28 @@ void ScriptPlayer::apply(const ScriptAction& a) {
   };
   bool ok = true;
   switch (a.kind) {
-    case ScriptAction::Kind::Key: inputOf(engine_).queueKey(a.target, a.down); break;
-    case ScriptAction::Kind::Click: ok = needPointer() && pointer->click(a.target, error); break;
-    case ScriptAction::Kind::Press: ok = needPointer() && pointer->press(a.target, error); break;
-    case ScriptAction::Kind::Release: ok = needPointer() && pointer->release(a.target, error); break;
-    case ScriptAction::Kind::ClickAt: ok = needPointer() && pointer->clickAt(a.x, a.y, error); break;
-    case ScriptAction::Kind::Type: ok = needPointer() && pointer->type(a.target, a.text, error); break;
+    case ScriptAction::Kind::Key:
+      inputOf(engine_).queueKey(a.target, a.down);
+      break;
+    case ScriptAction::Kind::Click:
+      ok = needPointer() && pointer->click(a.target, error);
+      break;
+    case ScriptAction::Kind::Press:
+      ok = needPointer() && pointer->press(a.target, error);
+      break;
+    case ScriptAction::Kind::Release:
+      ok = needPointer() && pointer->release(a.target, error);
+      break;
+    case ScriptAction::Kind::ClickAt:
+      ok = needPointer() && pointer->clickAt(a.x, a.y, error);
+      break;
+    case ScriptAction::Kind::Type:
+      ok = needPointer() && pointer->type(a.target, a.text, error);
+      break;
+    case ScriptAction::Kind::Drag:
+    case ScriptAction::Kind::DragAt:
+      startDrag(a);
+      return;
     case ScriptAction::Kind::Call: {
       SceneObject* o = engine_.find(a.target);
       if (!o) {

@@ -76,6 +76,7 @@ void KXDialArt::reflect(TypeBuilder<KXDialArt>& t) {
   t.field("zoneTo", &KXDialArt::zoneTo);
   t.field("resolution", &KXDialArt::resolution);
   t.field("labels", &KXDialArt::labels);
+  t.field("labelAngles", &KXDialArt::labelAngles);
   t.field("labelColor", &KXDialArt::labelColor);
   t.field("labelRadius", &KXDialArt::labelRadius);
   t.field("labelSize", &KXDialArt::labelSize);
@@ -131,7 +132,9 @@ void KXDialArt::onStart() {
   const float half = 0.5f * std::min(r.width, r.height);
   const float fontSize = labelSize > 0.0f ? labelSize : half / 5.0f;
   for (size_t i = 0; i < labels.size(); ++i) {
-    const float angle = dialart::labelAngle(static_cast<int>(i), static_cast<int>(labels.size()), span);
+    const float angle = i < labelAngles.size()
+                            ? labelAngles[i]
+                            : dialart::labelAngle(static_cast<int>(i), static_cast<int>(labels.size()), span);
     addText("Label" + std::to_string(i), labels[i], dialart::dialDirection(angle) * (labelRadius * half),
             fontSize, labelColor);
   }

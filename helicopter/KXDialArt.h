@@ -51,8 +51,10 @@ class KXDialArt : public quelmo::Behaviour {
   float zoneFrom = 0.0f;  // the coloured arc, degrees from the top
   float zoneTo = 0.0f;
   float resolution = 2.0f;  // picture pixels per rectangle pixel
-  // Numbers at the major marks: a full turn spreads them evenly, a part turn from 0 to `span`.
+  // Numbers at the major marks: a full turn spreads them evenly, a part turn from 0 to `span`; or at
+  // `labelAngles` (degrees clockwise from the top, one per label) when those are given.
   std::vector<std::string> labels;
+  std::vector<float> labelAngles;
   quelmo::Color labelColor{0.93f, 0.93f, 0.90f, 1.0f};
   float labelRadius = 0.5f;  // fraction of half the rectangle's smaller side
   float labelSize = 0.0f;    // font pixels; 0: a tenth of the smaller side

@@ -1,6 +1,7 @@
 #include "helicopter/KXHeliDamageControl.h"
 
 #include "helicopter/flight_model.h"
+#include "helicopter/heli_network.h"
 
 namespace TarnHeliproject {
 
@@ -19,12 +20,22 @@ void KXHeliDamageControl::onContact(const ContactInfo& contact) {
   const float impact = glm::length(contact.relativeVelocity);
   log().info("collision : " + flight::floatText(impact));
   if (!(impact > collisionFactor)) return;
+  ContactPoint first = contact.points.empty() ? ContactPoint{} : contact.points.front();
+  wreck(first.point, first.normal);
+}
+
+void KXHeliDamageControl::wreck(Vec3 point, Vec3 normal) {
+  if (desroying) return;
   desroying = true;
   object().sendMessage("changeCameraBeforeDIE", Value(), Receiver::NotRequired);
-  ContactPoint first = contact.points.empty() ? ContactPoint{} : contact.points.front();
   if (explSound) engine().instantiate(*explSound, transform().position(), kQuatIdentity);
-  if (selfExplosion) engine().instantiate(*selfExplosion, first.point + 2.0f * first.normal, kQuatIdentity);
-  destroy(object(), kWreckSeconds);
+  if (selfExplosion) engine().instantiate(*selfExplosion, point + 2.0f * normal, kQuatIdentity);
+  startRoutine(removeWreck());
+}
+
+Routine KXHeliDamageControl::removeWreck() {
+  co_await wait(kWreckSeconds);
+  removeEverywhere(object());
 }
 
 }  // namespace TarnHeliproject

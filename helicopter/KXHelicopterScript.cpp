@@ -192,6 +192,13 @@ void KXHelicopterScript::setLight(int material) {
                              ": KXHelicopterScript._greenRedMAT needs a green and a red material, has " +
                              std::to_string(_greenRedMAT.size()));
   light->setMaterial(0, _greenRedMAT[material]);
+  lightMaterial_ = material;
+}
+
+physics::MotionLocks KXHelicopterScript::currentLocks() const {
+  const Rigidbody& rb = *body_;
+  return physics::MotionLocks{rb.freezePositionX, rb.freezePositionY, rb.freezePositionZ,
+                              rb.freezeRotationX, rb.freezeRotationY, rb.freezeRotationZ};
 }
 
 void KXHelicopterScript::setLocks(const physics::MotionLocks& l) {
@@ -342,8 +349,10 @@ void KXHelicopterScript::spinRotorModels() {
     main_Rotor_GameObject->transform().setRotation(heli * eulerToQuat(Vec3(-90.0f, rotor_Rotation, 0.0f)));
   if (tail_Rotor_Active)
     tail_Rotor_GameObject->transform().setRotation(heli * eulerToQuat(Vec3(tail_Rotor_Rotation, 0.0f, 0.0f)));
-  rotor_Rotation += max_Rotor_Velocity * rotor_Velocity * dt;
-  tail_Rotor_Rotation += max_Tail_Rotor_Velocity * rotor_Velocity * dt;
+  // Kept in 0..360: an angle that only grew would lose the frame's step to float rounding within
+  // hours (at 2^24 degrees a float no longer holds single degrees).
+  rotor_Rotation = wrapAngle360(rotor_Rotation + max_Rotor_Velocity * rotor_Velocity * dt);
+  tail_Rotor_Rotation = wrapAngle360(tail_Rotor_Rotation + max_Tail_Rotor_Velocity * rotor_Velocity * dt);
 }
 
 void KXHelicopterScript::powerStep() {
@@ -366,12 +375,17 @@ void KXHelicopterScript::fuelAlert() {
     text->setEnabled(true);
   }
   if (audio::AudioSource* alarm = alarmAS.get(); alarm && !alarm->isPlaying()) alarm->play();
-  if (fuel < 0) {
-    stopEngine = true;
-    keepLastY = false;
-    setLight(1);
-    setLocks(physics::MotionLocks{});
-  }
+  if (fuel < 0) emptyTank();
+}
+
+void KXHelicopterScript::emptyTank() {
+  // Every frame of an empty tank forces the engine and the hold off, so a switch-on lasts at most to
+  // the end of its frame; the light and the locks are only set again when something changed them (the
+  // hold's toggle does both).
+  stopEngine = true;
+  keepLastY = false;
+  if (lightMaterial_ != 1) setLight(1);
+  if (!(currentLocks() == physics::MotionLocks{})) setLocks(physics::MotionLocks{});
 }
 
 void KXHelicopterScript::onFrame() {

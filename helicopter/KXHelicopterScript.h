@@ -44,7 +44,7 @@ class KXHelicopterScript : public quelmo::Behaviour, public quelmo::net::StreamO
   float max_Rotor_Force = 22241.107f;  // replaced by the shared maximum in onCreate
   float max_Rotor_Velocity = 7200;     // degrees per second of the main rotor model at full speed
   float rotor_Velocity = 0;            // 0..1 after each frame: the power state of the model
-  float rotor_Rotation = 0;            // degrees, grows without wrapping
+  float rotor_Rotation = 0;            // degrees, kept in 0..360
   float max_tail_Rotor_Force = 15000;
   float max_Tail_Rotor_Velocity = 2200;
   float tail_Rotor_Velocity = 0;  // tail command, not clamped
@@ -135,6 +135,7 @@ class KXHelicopterScript : public quelmo::Behaviour, public quelmo::net::StreamO
   quelmo::SceneObject* findOwnOrScene(std::string_view name) const;
   void setLight(int material);
   void setLocks(const quelmo::physics::MotionLocks& locks);
+  quelmo::physics::MotionLocks currentLocks() const;
   flight::ControlSettings controlSettings() const;
   flight::AxisReadings readAxes() const;
   void uprightCheck();
@@ -143,10 +144,12 @@ class KXHelicopterScript : public quelmo::Behaviour, public quelmo::net::StreamO
   void spinRotorModels();
   void powerStep();
   void fuelAlert();
+  void emptyTank();
 
   quelmo::Ref<quelmo::physics::Rigidbody> body_;
   quelmo::Ref<quelmo::audio::AudioSource> engineSound_;
   bool owned_ = true;
+  int lightMaterial_ = -1;  // the element of _greenRedMAT last given to the light; -1 before any
 };
 
 }  // namespace TarnHeliproject

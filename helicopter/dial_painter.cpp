@@ -197,6 +197,8 @@ void paintHorizonPlate(Painter& g, const DialArtSettings& s) {
               return p.y >= 0.0f ? glm::mix(shade(sky, 1.2f), shade(sky, 0.7f), t)
                                  : glm::mix(shade(ground, 1.15f), shade(ground, 0.65f), t);
             });
+  // Without marks: the plain sky and ground behind a moving plate.
+  if (s.majorMarks <= 0) return;
   const Vec4 mark = toVec4(s.markColor);
   const auto inside = [R](float sdf, Vec2 p) { return std::max(sdf, circle(p, Vec2(0.0f), R)); };
   g.fillAll([&](Vec2 p) { return inside(std::fabs(p.y) - std::max(0.022f * R, 0.7f), p); },

@@ -23,7 +23,7 @@ using quelmo::Color;
 //                   faceColor tail and counterweight below the pivot (kNeedlePivot)
 //   hub             an accentColor cap round a faceColor centre
 //   horizonPlate    a disc: faceColor sky above, accentColor ground below, the markColor horizon line,
-//                   pitch bars and bank pointer
+//                   pitch bars and bank pointer (none of these with majorMarks 0)
 //   horizonBezel    an accentColor ring with the markColor bank scale over its top arc and a zoneColor
 //                   zero mark; transparent inside and out
 //   aircraftSymbol  the fixed accentColor wings, V and dot of the horizon

@@ -6,11 +6,14 @@
 #include "helicopter/KXDialArt.h"
 #include "helicopter/KXGetScreenShoot.h"
 #include "helicopter/KXHeliDamageControl.h"
+#include "helicopter/KXHeliHealth.h"
 #include "helicopter/KXHelicopterScript.h"
 #include "helicopter/KXPlatformCheck.h"
 #include "helicopter/KXRotate.h"
 #include "helicopter/KXRotatePlane.h"
+#include "helicopter/KXScreenCanvas.h"
 #include "helicopter/KXTrigerCheckOnFly.h"
+#include "helicopter/KXViewFrame.h"
 #include "helicopter/KXVirtualJoystick.h"
 #include "helicopter/NewSmoothFollow.h"
 
@@ -19,6 +22,7 @@ namespace quelmo::helicopter {
 void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::KXHelicopterScript>();
   registry.add<TarnHeliproject::KXHeliDamageControl>();
+  registry.add<TarnHeliproject::KXHeliHealth>();
   registry.add<TarnHeliproject::KXTrigerCheckOnFly>();
   registry.add<TarnHeliproject::KXPlatformCheck>();
   registry.add<TarnHeliproject::Costyl>();
@@ -30,6 +34,8 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<TarnHeliproject::KXCamerasControl>();
   registry.add<TarnHeliproject::NewSmoothFollow>();
   registry.add<TarnHeliproject::KXVirtualJoystick>();
+  registry.add<TarnHeliproject::KXScreenCanvas>();
+  registry.add<TarnHeliproject::KXViewFrame>();
 }
 
 }  // namespace quelmo::helicopter

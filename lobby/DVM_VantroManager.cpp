@@ -1,5 +1,8 @@
 #include "lobby/DVM_VantroManager.h"
 
+#include <cmath>
+#include <stdexcept>
+
 #include "lobby/nameFromAPI.h"
 #include "platform/net/net_system.h"
 #include "platform/ui/gui_system.h"
@@ -51,6 +54,8 @@ quelmo::Routine DVM_VantroManager::showStartButton() {
 
 void DVM_VantroManager::ConnectToServer() {
   log().info("Connecting To Vantro Server");
+  cancelInvoke("ConnectToServer");
+  retryAt_ = -1;
   auto& net = netOf(engine());
   if (net.connected()) net.disconnect();
   net.connectUsingSettings(kGameVersion);
@@ -58,15 +63,35 @@ void DVM_VantroManager::ConnectToServer() {
 
 void DVM_VantroManager::onJoinedLobby() {
   log().info("Joined Lobby");
-  netOf(engine()).joinRandomRoom();
+  // Joining a random room and, failing that, creating ours is one step on the service, so players who
+  // start at the same moment share a room. A room it created comes as a failed random join first.
+  netOf(engine()).joinRandomOrCreateRoom(roomsName, kMaxPlayers);
 }
 
 void DVM_VantroManager::onRandomJoinFailed(quelmo::net::RefusalCode, const std::string&) {
   log().info("Joining to random room has failed!, Creating new room...");
-  netOf(engine()).createRoom(roomsName, kMaxPlayers);
+  auto& net = netOf(engine());
+  if (!net.inRoom()) net.createRoom(roomsName, kMaxPlayers);  // unless the service made it already
+}
+
+void DVM_VantroManager::onDisconnected(quelmo::net::DisconnectReason reason) {
+  using quelmo::net::DisconnectReason;
+  // Asked for, or refused for good (another game version, application): nothing to try again.
+  if (reason == DisconnectReason::None || reason == DisconnectReason::Replaced ||
+      reason == DisconnectReason::ProtocolVersion || reason == DisconnectReason::AppRejected) {
+    return;
+  }
+  const double wait = backoff_.next(engine().randomValue());
+  retryAt_ = engine().time() + wait;
+  invoke("ConnectToServer", static_cast<float>(wait));
+}
+
+double DVM_VantroManager::retryIn() const {
+  return retryAt_ < 0 ? -1 : std::max(0.0, retryAt_ - engine().time());
 }
 
 void DVM_VantroManager::onJoinedRoom() {
+  backoff_.reset();
   log().info("Joined Room");
   playerName->object().setActive(true);
   quelmo::SceneObject* sky = find("Nivra[Sky] Controller");
@@ -85,8 +110,14 @@ void DVM_VantroManager::SetPlayerName(std::string name) {
 
 void DVM_VantroManager::SetPlayerName2() {
   setRates();
-  if (profanFilter) profanFilter->nick = mename->text;
-  profanFilter->GetName();
+  // The filter is what sets the name on this path: without one the hook ends here, before anything
+  // is hidden, and says what the scene lacks.
+  ProfanFilterForNickname* filter = profanFilter.get();
+  if (!filter)
+    throw std::runtime_error("SetPlayerName2 on " + object().path() +
+                             " needs a ProfanFilterForNickname on the same object; the name is not set");
+  filter->nick = mename->text;
+  filter->GetName();
   playerName->object().setActive(false);
   chat->setActive(false);
   startRoutine(showStartButton());
@@ -99,6 +130,20 @@ void DVM_VantroManager::onGui() {
   if (!net.connected()) gui.setColor({1, 0, 0, 1});
   gui.label(GuiRect{float(w - 20), 5, 100, 20}, net.connectionStateName());
   gui.setColor({1, 1, 1, 1});
-  gui.label(GuiRect{float(w - 100), 5, 100, 20},
-            "Online: " + std::to_string(net.playerCountInRoom()) + "/" + std::to_string(net.playersOnService()));
+  gui.label(GuiRect{float(w - 100), 5, 100, 20}, "Online: " + std::to_string(net.playerCountInRoom()) + "/" +
+                                                     std::to_string(net.playersOnService()));
+  if (!net.connected()) drawConnectionProblem(gui, float(w));
+}
+
+void DVM_VantroManager::drawConnectionProblem(quelmo::ui::Gui& gui, float centre) {
+  const auto& problem = netOf(engine()).connectionProblem();
+  if (problem.empty()) return;
+  std::string text = "Cannot reach the room server at " + problem.address + ": " + problem.reason + ".";
+  if (const double wait = retryIn(); wait >= 0) {
+    text += " Trying again in " + std::to_string(static_cast<int>(std::ceil(wait))) + " s.";
+  }
+  gui.setColor({1, 0.85f, 0.3f, 1});
+  gui.label(GuiRect{centre - 260, 28, 520, 20}, text);
+  gui.setColor({1, 1, 1, 1});
+  if (gui.button(GuiRect{centre - 45, 52, 90, 26}, "RETRY")) ConnectToServer();
 }

@@ -4,12 +4,19 @@
 // one (a random number 0..9999, at most 8 players), asks the master client for the time of day, lets
 // the player confirm a nickname (as typed, or through the nickname filter) and shows the start button
 // 1 s later. Draws the connection state and player counts as a status line at the top.
+//
+// When the service cannot be reached or the connection is lost unasked, a second line says which
+// address was tried and why it failed, and a RETRY button connects again at once; meanwhile it tries
+// again by itself after a growing wait (ReconnectBackoff), and a connection that works joins a room as
+// at the start.
 
 #include <string>
 
 #include "lobby/ProfanFilterForNickname.h"
 #include "platform/core/engine.h"
+#include "platform/net/reconnect_backoff.h"
 #include "platform/net/room_callbacks.h"
+#include "platform/ui/gui.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
 
@@ -39,9 +46,17 @@ class DVM_VantroManager : public quelmo::Behaviour, public quelmo::net::RoomCall
   void onJoinedLobby() override;
   void onRandomJoinFailed(quelmo::net::RefusalCode code, const std::string& message) override;
   void onJoinedRoom() override;
+  void onDisconnected(quelmo::net::DisconnectReason reason) override;
+
+  // Seconds of game time until the next attempt by itself; negative when none is planned.
+  double retryIn() const;
 
  private:
   void setRates();
   quelmo::Routine prefillName();
   quelmo::Routine showStartButton();
+  void drawConnectionProblem(quelmo::ui::Gui& gui, float centre);
+
+  quelmo::net::ReconnectBackoff backoff_;
+  double retryAt_ = -1;  // game time of the next attempt, -1 for none
 };

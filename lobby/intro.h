@@ -1,7 +1,8 @@
 #pragma once
 
 // The start screen. It moves on to the scene of build index 1 by itself after `sec` seconds, or at once
-// when the player presses its "ENTER" button; while that load is on its way it shows "LOADING...".
+// when the player presses its "ENTER" button, or the keyboard's Return (or the keypad's Enter), which
+// presses the button; while that load is on its way it shows "LOADING...".
 
 #include "platform/core/engine.h"
 #include "platform/ui/gui_fields.h"
@@ -16,8 +17,10 @@ class intro : public quelmo::Behaviour {
   bool load = false;            // set once "ENTER" has been pressed
 
   void onStart() override;
+  void onFrame() override;
   void onGui() override;
 
  private:
+  void enter();
   [[nodiscard]] quelmo::Routine waitAndPrint(int32_t seconds);
 };

@@ -12,7 +12,16 @@ void test::reflect(quelmo::TypeBuilder<test>& t) {
   t.field("fallbackAppID", &test::fallbackAppID);
 }
 
+bool test::portUsable() {
+  if (Port >= 1 && Port <= 65535) return true;
+  // A port that does not fit would otherwise wrap to another port and connect somewhere else.
+  log().error("test on " + object().path() + ": Port " + std::to_string(Port) +
+              " is not a port number (1..65535); not connecting");
+  return false;
+}
+
 void test::onStart() {
+  if (!portUsable()) return;
   quelmo::net::netOf(engine()).connectToMaster(masterAddress, static_cast<uint16_t>(Port), AppID, AppVersion);
   startRoutine(checkCount());
 }

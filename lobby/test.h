@@ -2,6 +2,7 @@
 
 // An alternative connection: straight to the room service's master server with `AppID`; if 2 s later
 // the service counts no players, or more than `maxplays`, it reconnects once with the fallback id.
+// A `Port` outside 1..65535 is refused with an error naming it, and nothing connects.
 
 #include <cstdint>
 #include <string>
@@ -26,5 +27,6 @@ class test : public quelmo::Behaviour {
   void onStart() override;
 
  private:
+  bool portUsable();
   quelmo::Routine checkCount();
 };

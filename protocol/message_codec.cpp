@@ -18,6 +18,7 @@ class DecodeIo {
   void u16(uint16_t& v, std::string_view what) { r_.u16(v, what); }
   void u32(uint32_t& v, std::string_view what) { r_.u32(v, what); }
   void i64(int64_t& v, std::string_view what) { r_.i64(v, what); }
+  void u64(uint64_t& v, std::string_view what) { r_.u64(v, what); }
   void boolean(bool& v, std::string_view what) { r_.boolean(v, what); }
   void text(std::string& v, size_t maxBytes, TextRule rule, std::string_view what) {
     r_.text(v, maxBytes, rule, what);
@@ -124,6 +125,7 @@ class EncodeIo {
   void u16(uint16_t v, std::string_view) { w_.u16(v); }
   void u32(uint32_t v, std::string_view) { w_.u32(v); }
   void i64(int64_t v, std::string_view) { w_.i64(v); }
+  void u64(uint64_t v, std::string_view) { w_.u64(v); }
   void boolean(bool v, std::string_view) { w_.boolean(v); }
   void text(const std::string& v, size_t maxBytes, TextRule rule, std::string_view what) {
     if (v.size() > maxBytes) {
@@ -258,7 +260,7 @@ constexpr std::array<std::string_view, kMessageTypeCount> kNames = {
     "JoinRefused",    "RoomJoined",     "RoomLeft",      "PlayerEntered",    "PlayerLeft",
     "MasterSwitched", "SetPlayerName",  "PlayerRenamed", "ViewBlockRequest", "ViewBlockGranted",
     "OperationName",  "Instantiate",    "Destroy",       "DestroyOwned",     "Call",
-    "StateBatch",     "Ping",           "Pong",          "Refusal"};
+    "StateBatch",     "Ping",           "Pong",          "Refusal",          "JoinOrCreateRoom"};
 
 const auto kTables = [] {
   auto tables = makeTables(std::make_index_sequence<kMessageTypeCount>{});
@@ -356,7 +358,10 @@ std::string_view refusalCodeName(RefusalCode code) {
       "not master",
       "stale master",
       "rate limited",
-      "too many objects"};
+      "too many objects",
+      "server full",
+      "over budget",
+      "no answer"};
   auto index = static_cast<size_t>(code);
   return index < kCodeNames.size() ? kCodeNames[index] : "unknown refusal";
 }
@@ -381,6 +386,8 @@ std::string_view disconnectReasonName(DisconnectReason reason) {
       return "server full";
     case DisconnectReason::Timeout:
       return "connection lost";
+    case DisconnectReason::Replaced:
+      return "replaced by a new connection";
   }
   return "unknown";
 }

@@ -14,11 +14,11 @@
 namespace quelmo::protocol {
 
 // In MessageType order: alternative i has type code i + 1.
-using Message =
-    std::variant<Hello, Welcome, JoinLobby, LobbyJoined, ServiceStats, RoomList, JoinRandomRoom, CreateRoom,
-                 JoinRoom, LeaveRoom, JoinRefused, RoomJoined, RoomLeft, PlayerEntered, PlayerLeft,
-                 MasterSwitched, SetPlayerName, PlayerRenamed, ViewBlockRequest, ViewBlockGranted,
-                 OperationName, Instantiate, Destroy, DestroyOwned, Call, StateBatch, Ping, Pong, Refusal>;
+using Message = std::variant<Hello, Welcome, JoinLobby, LobbyJoined, ServiceStats, RoomList, JoinRandomRoom,
+                             CreateRoom, JoinRoom, LeaveRoom, JoinRefused, RoomJoined, RoomLeft,
+                             PlayerEntered, PlayerLeft, MasterSwitched, SetPlayerName, PlayerRenamed,
+                             ViewBlockRequest, ViewBlockGranted, OperationName, Instantiate, Destroy,
+                             DestroyOwned, Call, StateBatch, Ping, Pong, Refusal, JoinOrCreateRoom>;
 inline constexpr size_t kMessageTypeCount = std::variant_size_v<Message>;
 
 struct MessageInfo {

@@ -59,7 +59,9 @@ enum class MessageType : uint8_t {
   Ping,
   Pong,
   Refusal,
+  JoinOrCreateRoom,
 };
+inline constexpr MessageType kLastMessageType = MessageType::JoinOrCreateRoom;
 
 // Who runs a remote call. All and Others reach the same peers through the server; with All the sender
 // has already run it locally.
@@ -74,8 +76,8 @@ inline constexpr uint8_t kCompact = 8;     // a buffered call that replaces the 
 inline constexpr uint8_t kAll = 15;
 }  // namespace call_flags
 
-enum class JoinRequest : uint8_t { Random, Create, ByName };
-inline constexpr JoinRequest kLastJoinRequest = JoinRequest::ByName;
+enum class JoinRequest : uint8_t { Random, Create, ByName, RandomOrCreate };
+inline constexpr JoinRequest kLastJoinRequest = JoinRequest::RandomOrCreate;
 
 enum class RefusalCode : uint8_t {
   BadMessage,
@@ -96,8 +98,11 @@ enum class RefusalCode : uint8_t {
   StaleMaster,
   RateLimited,
   TooManyObjects,
+  ServerFull,  // the service has as many players as it serves well
+  OverBudget,  // the room's or the member's stored state, objects and buffered calls would pass its bytes
+  NoAnswer,    // never sent: the client's own code for a request the service did not answer in time
 };
-inline constexpr RefusalCode kLastRefusalCode = RefusalCode::TooManyObjects;
+inline constexpr RefusalCode kLastRefusalCode = RefusalCode::NoAnswer;
 std::string_view refusalCodeName(RefusalCode code);
 
 // Sent as ENet's disconnect data, so a client can tell why the service dropped it.
@@ -110,7 +115,8 @@ enum class DisconnectReason : uint32_t {
   BadMessage,
   ServerShutdown,
   ServerFull,
-  Timeout,  // never sent: the client's own name for a lost connection
+  Timeout,   // never sent: the client's own name for a lost connection
+  Replaced,  // the client connected again with this session's token
 };
 std::string_view disconnectReasonName(DisconnectReason reason);
 
@@ -133,12 +139,16 @@ struct Hello {
   std::string appId;
   std::string gameVersion;
   std::string playerName;
+  // The token of this client's previous session (Welcome), 0 for none: the service ends that session at
+  // once instead of waiting for it to time out.
+  uint64_t resumeToken = 0;
   template <class Io, class Self>
   static void describe(Io& io, Self& m) {
     io.u16(m.protocolVersion, "protocolVersion");
     io.text(m.appId, kMaxAppIdBytes, TextRule::Label, "appId");
     io.text(m.gameVersion, kMaxGameVersionBytes, TextRule::Label, "gameVersion");
     io.text(m.playerName, kMaxPlayerNameBytes, TextRule::Label, "playerName");
+    io.u64(m.resumeToken, "resumeToken");
   }
   std::string_view invalid() const { return appId.empty() ? "appId: is empty" : ""; }
   friend bool operator==(const Hello&, const Hello&) = default;
@@ -150,10 +160,12 @@ struct Welcome {
   static constexpr Channel kChannel = Channel::Control;
   uint16_t protocolVersion = kProtocolVersion;
   int64_t serverTimeMicros = 0;
+  uint64_t sessionToken = 0;  // a secret of this session, for the next Hello's resumeToken
   template <class Io, class Self>
   static void describe(Io& io, Self& m) {
     io.u16(m.protocolVersion, "protocolVersion");
     io.i64(m.serverTimeMicros, "serverTimeMicros");
+    io.u64(m.sessionToken, "sessionToken");
   }
   friend bool operator==(const Welcome&, const Welcome&) = default;
 };
@@ -243,6 +255,27 @@ struct JoinRoom {
   friend bool operator==(const JoinRoom&, const JoinRoom&) = default;
 };
 
+// Joins an open room with space, or, when there is none, creates `name` for maxPlayers: one step on the
+// service, so players who start together end up in one room. RoomJoined says which it was.
+struct JoinOrCreateRoom {
+  static constexpr MessageType kType = MessageType::JoinOrCreateRoom;
+  static constexpr Origin kOrigin = Origin::Client;
+  static constexpr Channel kChannel = Channel::Control;
+  std::string name;
+  uint8_t maxPlayers = 0;
+  template <class Io, class Self>
+  static void describe(Io& io, Self& m) {
+    io.text(m.name, kMaxRoomNameBytes, TextRule::Label, "name");
+    io.u8(m.maxPlayers, "maxPlayers");
+  }
+  std::string_view invalid() const {
+    if (name.empty()) return "name: is empty";
+    if (maxPlayers == 0 || maxPlayers > kMaxPlayersPerRoom) return "maxPlayers: must be 1..64";
+    return "";
+  }
+  friend bool operator==(const JoinOrCreateRoom&, const JoinOrCreateRoom&) = default;
+};
+
 // On the room channel, so it comes after the sender's last room traffic.
 using LeaveRoom = Signal<MessageType::LeaveRoom, Origin::Client, Channel::Room>;
 
@@ -281,6 +314,7 @@ struct RoomJoined {
   std::vector<Member> members;  // including the local player, by actor number
   uint32_t viewBlockFirst = 0;
   uint32_t viewBlockCount = 0;
+  bool created = false;  // the room was made for this member (by CreateRoom or JoinOrCreateRoom)
   template <class Io, class Self>
   static void describe(Io& io, Self& m) {
     io.text(m.roomName, kMaxRoomNameBytes, TextRule::Label, "roomName");
@@ -294,6 +328,7 @@ struct RoomJoined {
     });
     io.u32(m.viewBlockFirst, "viewBlockFirst");
     io.u32(m.viewBlockCount, "viewBlockCount");
+    io.boolean(m.created, "created");
   }
   std::string_view invalid() const {
     if (localActor == 0) return "localActor: is 0";
@@ -597,7 +632,7 @@ struct Refusal {
   std::string text;
   template <class Io, class Self>
   static void describe(Io& io, Self& m) {
-    io.enumeration(m.refused, MessageType::Refusal, "refused");
+    io.enumeration(m.refused, kLastMessageType, "refused");
     io.enumeration(m.code, kLastRefusalCode, "code");
     io.u32(m.viewId, "viewId");
     io.text(m.text, kMaxTextBytes, TextRule::Any, "text");

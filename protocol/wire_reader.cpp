@@ -64,6 +64,13 @@ bool WireReader::i64(int64_t& out, std::string_view what) {
   return true;
 }
 
+bool WireReader::u64(uint64_t& out, std::string_view what) {
+  int64_t raw = 0;
+  if (!i64(raw, what)) return false;
+  out = static_cast<uint64_t>(raw);
+  return true;
+}
+
 bool WireReader::f32(float& out, std::string_view what) {
   uint32_t raw = 0;
   if (!u32(raw, what)) return false;

@@ -31,6 +31,7 @@ class WireReader {
   bool u32(uint32_t& out, std::string_view what);
   bool i32(int32_t& out, std::string_view what);
   bool i64(int64_t& out, std::string_view what);
+  bool u64(uint64_t& out, std::string_view what);
   // Refuses NaN and infinities: no peer should ever have to simulate with them.
   bool f32(float& out, std::string_view what);
   // Only 0 and 1, so that every message has exactly one encoding.

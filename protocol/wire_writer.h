@@ -15,6 +15,7 @@ class WireWriter {
   void u32(uint32_t v);
   void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
   void i64(int64_t v);
+  void u64(uint64_t v) { i64(static_cast<int64_t>(v)); }
   void f32(float v);
   void boolean(bool v) { u8(v ? 1 : 0); }
   void text(std::string_view v);  // u16 length + bytes

@@ -34,6 +34,22 @@ std::optional<std::string> InMemoryRoomDirectory::takeRandomSeat(const LobbyKey&
   return std::nullopt;
 }
 
+JoinOrCreateResult InMemoryRoomDirectory::takeRandomSeatOrCreate(const LobbyKey& lobby, std::string_view name,
+                                                                 int maxPlayers) {
+  // One thread serves a node's directory, so the two steps cannot interleave with another request.
+  using Outcome = JoinOrCreateResult::Outcome;
+  if (auto seat = takeRandomSeat(lobby)) return {Outcome::Joined, std::move(*seat)};
+  switch (createRoom(lobby, name, maxPlayers)) {
+    case CreateOutcome::Created:
+      return {Outcome::Created, std::string(name)};
+    case CreateOutcome::NameTaken:
+      return {Outcome::NameTaken, std::string(name)};
+    case CreateOutcome::TooManyRooms:
+      break;
+  }
+  return {Outcome::TooManyRooms, std::string(name)};
+}
+
 SeatOutcome InMemoryRoomDirectory::takeSeat(const LobbyKey& lobby, std::string_view name) {
   DirectoryRoom* room = find(lobby, name);
   if (room == nullptr) return SeatOutcome::NotFound;

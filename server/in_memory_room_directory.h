@@ -16,6 +16,8 @@ class InMemoryRoomDirectory final : public RoomDirectory {
   CreateOutcome createRoom(const LobbyKey& lobby, std::string_view name, int maxPlayers) override;
   std::optional<std::string> takeRandomSeat(const LobbyKey& lobby) override;
   SeatOutcome takeSeat(const LobbyKey& lobby, std::string_view name) override;
+  JoinOrCreateResult takeRandomSeatOrCreate(const LobbyKey& lobby, std::string_view name,
+                                            int maxPlayers) override;
   void releaseSeat(const LobbyKey& lobby, std::string_view name) override;
   void setOpen(const LobbyKey& lobby, std::string_view name, bool open) override;
   std::vector<DirectoryRoom> listRooms(const LobbyKey& lobby, size_t limit) const override;

@@ -1,6 +1,7 @@
 #include "server/room.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace quelmo::server {
 
@@ -22,6 +23,24 @@ bool isSafeResourcePath(std::string_view path) {
   return true;
 }
 
+// What one value of a stored state record costs, roughly as it travels.
+size_t valueBytes(const WireValue& v) {
+  struct {
+    size_t operator()(std::monostate) const { return 0; }
+    size_t operator()(bool) const { return 1; }
+    size_t operator()(int32_t) const { return 4; }
+    size_t operator()(float) const { return 4; }
+    size_t operator()(const std::string& s) const { return 2 + s.size(); }
+    size_t operator()(const Vec3&) const { return 12; }
+    size_t operator()(const Quat&) const { return 16; }
+    size_t operator()(const ViewRef&) const { return 4; }
+  } size;
+  return 1 + std::visit(size, v);
+}
+
+constexpr size_t kRecordOverhead = 64;
+constexpr size_t kObjectOverhead = 96;
+
 }  // namespace
 
 Room::Room(std::string name, LobbyKey lobby, uint8_t maxPlayers, const ServerSettings& limits,
@@ -33,7 +52,7 @@ Room::Room(std::string name, LobbyKey lobby, uint8_t maxPlayers, const ServerSet
       outbox_(outbox),
       log_(log) {}
 
-uint32_t Room::join(SessionId session, std::string playerName) {
+uint32_t Room::join(SessionId session, std::string playerName, bool created) {
   const uint32_t actor = nextActor_++;
   Member& member = members_[actor];
   member.session = session;
@@ -53,6 +72,7 @@ uint32_t Room::join(SessionId session, std::string playerName) {
   for (const auto& [a, m] : members_) joined.members.push_back(protocol::Member{a, m.name});
   joined.viewBlockFirst = block.first;
   joined.viewBlockCount = block.second - block.first;
+  joined.created = created;
   sendTo(actor, joined);
 
   for (size_t i = 0; i < operationNames_.size(); ++i) {
@@ -84,7 +104,7 @@ uint32_t Room::join(SessionId session, std::string playerName) {
 
   const auto others = sessionsExcept(actor);
   send(others, PlayerEntered{actor, members_[actor].name});
-  log_.info("room {}: actor {} joined ({} of {})", name_, actor, members_.size(), maxPlayers_);
+  log_.debug("room {}: actor {} joined ({} of {})", name_, actor, members_.size(), maxPlayers_);
   return actor;
 }
 
@@ -96,16 +116,20 @@ void Room::leave(uint32_t actor) {
     if (object.owner == actor) owned.push_back(object.viewIds.front());
   }
   for (uint32_t view : owned) destroyObject(view, actor, actor);
-  buffered_.remove_if([actor](const BufferedCall& call) { return call.sender == actor; });
+  dropBufferedCalls([actor](const BufferedCall& call) { return call.sender == actor; });
+  // What it wrote into scene views stays with the room; the charge goes with the member.
+  for (auto& [viewId, state] : states_) {
+    if (state.chargedTo == actor) state.chargedTo = 0;
+  }
   members_.erase(it);
   send(sessionsExcept(0), PlayerLeft{actor});
-  log_.info("room {}: actor {} left, {} objects destroyed", name_, actor, owned.size());
+  log_.debug("room {}: actor {} left, {} objects destroyed", name_, actor, owned.size());
   if (master_ == actor) {
     master_ = members_.empty() ? 0 : members_.begin()->first;
     if (master_ != 0) {
       ++masterSwitch_;
       send(sessionsExcept(0), MasterSwitched{master_, masterSwitch_});
-      log_.info("room {}: master is now actor {} (switch {})", name_, master_, masterSwitch_);
+      log_.debug("room {}: master is now actor {} (switch {})", name_, master_, masterSwitch_);
     }
   }
 }
@@ -155,17 +179,28 @@ bool Room::onInstantiate(uint32_t actor, Instantiate&& m) {
     }
     last = id;
   }
-  member.lastViewId = last;
   m.sender = actor;
   auto bytes = encodeMessage(m);
   if (!bytes.ok()) return refuse(actor, m.kType, RefusalCode::InvalidValue, m.viewIds.front(), bytes.error());
+  const size_t cost = bytes.value().size() + kObjectOverhead + m.viewIds.size() * 16;
+  if (!fits(actor, cost)) {
+    return refuse(actor, m.kType, RefusalCode::OverBudget, m.viewIds.front(),
+                  "the room keeps no more for actor " + std::to_string(actor) + " (" +
+                      std::to_string(members_.at(actor).storedBytes) + " of " +
+                      std::to_string(limits_.maxStoredBytesPerMember) + " bytes; room " +
+                      std::to_string(storedBytes_) + " of " + std::to_string(limits_.maxStoredBytesPerRoom) +
+                      ")");
+  }
+  member.lastViewId = last;
   const uint64_t order = nextObjectOrder_++;
   for (uint32_t id : m.viewIds) objectOfView_[id] = order;
   ++member.objects;
+  charge(actor, cost);
   NetObject& object = objects_[order];
   object.owner = actor;
   object.viewIds = std::move(m.viewIds);
   object.instantiateBytes = std::move(bytes).value();
+  object.bytes = cost;
   outbox_.deliver(sessionsExcept(actor), Channel::Room, object.instantiateBytes);
   log_.debug("room {}: actor {} instantiated {} as view {}", name_, actor, m.resourcePath,
              object.viewIds.front());
@@ -239,6 +274,21 @@ bool Room::onCall(uint32_t actor, Call&& m) {
   m.sender = actor;
   auto bytes = encodeMessage(m);
   if (!bytes.ok()) return refuse(actor, m.kType, RefusalCode::InvalidValue, m.viewId, bytes.error());
+  if (m.flags & call_flags::kBuffered) {
+    // A compacted call frees what it replaces; whatever else, the newest must fit.
+    size_t freed = 0;
+    if (m.flags & call_flags::kCompact) {
+      for (const BufferedCall& c : buffered_) {
+        if (c.viewId == m.viewId && c.operation == operation && c.sender == actor) freed += c.charged();
+      }
+    }
+    const size_t cost = bytes.value().size() + operation.size() + 64;
+    if (cost > freed && !fits(actor, cost - freed)) {
+      return refuse(
+          actor, m.kType, RefusalCode::OverBudget, m.viewId,
+          "buffered call " + operation + ": the room keeps no more for actor " + std::to_string(actor));
+    }
+  }
   if (m.target == CallTarget::MasterClient) {
     // Also back to the sender when it is the master: it sent because it did not know yet.
     const SessionId to[] = {members_.at(master_).session};
@@ -258,6 +308,7 @@ bool Room::onState(uint32_t actor, StateBatch&& m) {
   bool violation = false;
   std::vector<StateEntry> kept;
   kept.reserve(m.entries.size());
+  bool overBudget = false;
   for (StateEntry& entry : m.entries) {
     const uint32_t owner = ownerOfView(entry.viewId);
     if (owner != actor) {
@@ -269,7 +320,15 @@ bool Room::onState(uint32_t actor, StateBatch&& m) {
       }
       continue;
     }
-    mergeState(entry.viewId, entry, m.sendTimeMicros);
+    if (!mergeState(actor, entry.viewId, entry, m.sendTimeMicros)) {
+      if (!overBudget) {
+        overBudget = true;
+        refuse(actor, m.kType, RefusalCode::OverBudget, entry.viewId,
+               "state of view " + std::to_string(entry.viewId) + ": the room keeps no more for actor " +
+                   std::to_string(actor));
+      }
+      continue;
+    }
     kept.push_back(std::move(entry));
   }
   if (!kept.empty()) {
@@ -279,7 +338,7 @@ bool Room::onState(uint32_t actor, StateBatch&& m) {
     if (bytes.ok())
       outbox_.deliver(sessionsExcept(actor), m.reliable ? Channel::Room : Channel::Streams, bytes.value());
   }
-  return !violation;
+  return !violation && !overBudget;
 }
 
 bool Room::onRename(uint32_t actor, const SetPlayerName& m) {
@@ -305,11 +364,12 @@ void Room::destroyObject(uint32_t objectView, uint32_t destroyer, uint32_t excep
   auto object = objects_.find(found->second);
   for (uint32_t id : object->second.viewIds) {
     objectOfView_.erase(id);
-    states_.erase(id);
+    dropState(id);
   }
   if (auto owner = members_.find(object->second.owner); owner != members_.end()) --owner->second.objects;
+  release(object->second.owner, object->second.bytes);
   objects_.erase(object);
-  buffered_.remove_if([objectView](const BufferedCall& call) { return call.objectView == objectView; });
+  dropBufferedCalls([objectView](const BufferedCall& call) { return call.objectView == objectView; });
   send(sessionsExcept(except), Destroy{destroyer, objectView});
 }
 
@@ -324,19 +384,54 @@ uint32_t Room::objectViewOf(uint32_t viewId) const {
   return found == objectOfView_.end() ? viewId : objects_.at(found->second).viewIds.front();
 }
 
-void Room::mergeState(uint32_t viewId, const StateEntry& entry, int64_t sendTimeMicros) {
-  StateRecord& record = states_[viewId];
-  if (record.slotCount != entry.slotCount) {
-    record = StateRecord{};
-    record.slotCount = entry.slotCount;
-    record.slots.resize(entry.slotCount);
-  }
+bool Room::mergeState(uint32_t actor, uint32_t viewId, const StateEntry& entry, int64_t sendTimeMicros) {
+  auto [it, fresh] = states_.try_emplace(viewId);
+  StateRecord& record = it->second;
+  const bool reshaped = fresh || record.slotCount != entry.slotCount;
+  // The record's size once merged: the new slots replace theirs, the others keep what they hold.
+  size_t bytes = kRecordOverhead;
   size_t next = 0;
+  for (uint8_t slot = 0; slot < entry.slotCount; ++slot) {
+    if (entry.mask & (1u << slot)) {
+      bytes += valueBytes(entry.values[next++]);
+    } else if (!reshaped) {
+      bytes += valueBytes(record.slots[slot]);
+    } else {
+      bytes += 1;
+    }
+  }
+  // The writer takes over the whole charge of the record.
+  const size_t roomAfter = storedBytes_ - record.bytes + bytes;
+  const auto member = members_.find(actor);
+  const size_t ownCharge = record.chargedTo == actor ? record.bytes : 0;
+  const size_t memberAfter = member == members_.end() ? 0 : member->second.storedBytes - ownCharge + bytes;
+  if (roomAfter > limits_.maxStoredBytesPerRoom || memberAfter > limits_.maxStoredBytesPerMember) {
+    if (fresh) states_.erase(it);
+    return false;
+  }
+  release(record.chargedTo, record.bytes);
+  if (reshaped) {
+    record.slotCount = entry.slotCount;
+    record.known = 0;
+    record.slots.assign(entry.slotCount, WireValue{});
+  }
+  next = 0;
   for (uint8_t slot = 0; slot < entry.slotCount; ++slot) {
     if (entry.mask & (1u << slot)) record.slots[slot] = entry.values[next++];
   }
   record.known |= entry.mask;
   record.sendTimeMicros = sendTimeMicros;
+  record.bytes = bytes;
+  record.chargedTo = actor;
+  charge(actor, bytes);
+  return true;
+}
+
+void Room::dropState(uint32_t viewId) {
+  auto state = states_.find(viewId);
+  if (state == states_.end()) return;
+  release(state->second.chargedTo, state->second.bytes);
+  states_.erase(state);
 }
 
 void Room::bufferCall(BufferedCall call, bool compact) {
@@ -346,7 +441,7 @@ void Room::bufferCall(BufferedCall call, bool compact) {
   // A newer call replaces only its own sender's earlier ones: otherwise any member could erase what
   // another buffered for late joiners by sending the same operation through the same view.
   if (compact) {
-    buffered_.remove_if([&](const BufferedCall& c) { return sameSlot(c) && c.sender == call.sender; });
+    dropBufferedCalls([&](const BufferedCall& c) { return sameSlot(c) && c.sender == call.sender; });
   }
   if (buffered_.size() >= limits_.maxBufferedCallsPerRoom) {
     // The oldest call of the same view and operation goes first; it is the one most likely replaced.
@@ -354,9 +449,99 @@ void Room::bufferCall(BufferedCall call, bool compact) {
     if (victim == buffered_.end()) victim = buffered_.begin();
     log_.debug("room {}: buffered call {} on view {} dropped at the bound of {}", name_, victim->operation,
                victim->viewId, limits_.maxBufferedCallsPerRoom);
+    release(victim->sender, victim->charged());
     buffered_.erase(victim);
   }
+  charge(call.sender, call.charged());
   buffered_.push_back(std::move(call));
+}
+
+template <class Pred>
+void Room::dropBufferedCalls(Pred&& pred) {
+  for (auto it = buffered_.begin(); it != buffered_.end();) {
+    if (pred(*it)) {
+      release(it->sender, it->charged());
+      it = buffered_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool Room::fits(uint32_t actor, size_t bytes) const {
+  if (storedBytes_ + bytes > limits_.maxStoredBytesPerRoom) return false;
+  auto member = members_.find(actor);
+  return member == members_.end() || member->second.storedBytes + bytes <= limits_.maxStoredBytesPerMember;
+}
+
+void Room::charge(uint32_t actor, size_t bytes) {
+  storedBytes_ += bytes;
+  if (auto member = members_.find(actor); member != members_.end()) member->second.storedBytes += bytes;
+}
+
+void Room::release(uint32_t actor, size_t bytes) {
+  storedBytes_ -= std::min(bytes, storedBytes_);
+  if (auto member = members_.find(actor); member != members_.end()) {
+    member->second.storedBytes -= std::min(bytes, member->second.storedBytes);
+  }
+}
+
+std::string Room::checkInvariants() const {
+  const std::string at = "room " + name_ + ": ";
+  if (members_.size() > maxPlayers_) {
+    return at + std::to_string(members_.size()) + " members, at most " + std::to_string(maxPlayers_);
+  }
+  if (members_.empty() ? master_ != 0 : master_ != members_.begin()->first) {
+    return at + "master is actor " + std::to_string(master_) + ", not the lowest member";
+  }
+  std::map<uint32_t, size_t> owned, charged;
+  size_t total = 0;
+  for (const auto& [order, object] : objects_) {
+    if (!members_.contains(object.owner))
+      return at + "an object of actor " + std::to_string(object.owner) + ", who is gone";
+    if (object.viewIds.empty()) return at + "an object without views";
+    for (uint32_t id : object.viewIds) {
+      auto view = objectOfView_.find(id);
+      if (view == objectOfView_.end() || view->second != order)
+        return at + "view " + std::to_string(id) + " is not mapped to its object";
+    }
+    ++owned[object.owner];
+    charged[object.owner] += object.bytes;
+    total += object.bytes;
+  }
+  for (const auto& [id, order] : objectOfView_) {
+    if (!objects_.contains(order)) return at + "view " + std::to_string(id) + " names no object";
+  }
+  for (const auto& [id, state] : states_) {
+    if (id >= kSceneViewIdEnd && !objectOfView_.contains(id))
+      return at + "a state of view " + std::to_string(id) + ", which is gone";
+    if (state.chargedTo != 0 && !members_.contains(state.chargedTo))
+      return at + "a state charged to a member who is gone";
+    charged[state.chargedTo] += state.bytes;
+    total += state.bytes;
+  }
+  for (const BufferedCall& call : buffered_) {
+    if (!members_.contains(call.sender))
+      return at + "a buffered call of actor " + std::to_string(call.sender) + ", who is gone";
+    if (call.objectView >= kSceneViewIdEnd && !objectOfView_.contains(call.objectView)) {
+      return at + "a buffered call on view " + std::to_string(call.viewId) + ", whose object is gone";
+    }
+    charged[call.sender] += call.charged();
+    total += call.charged();
+  }
+  if (buffered_.size() > limits_.maxBufferedCallsPerRoom) return at + "more buffered calls than the bound";
+  if (total != storedBytes_)
+    return at + "stored bytes " + std::to_string(storedBytes_) + ", items add up to " + std::to_string(total);
+  if (storedBytes_ > limits_.maxStoredBytesPerRoom) return at + "over the room's byte budget";
+  for (const auto& [actor, member] : members_) {
+    if (member.objects != owned[actor])
+      return at + "actor " + std::to_string(actor) + " counts objects wrongly";
+    if (member.storedBytes != charged[actor])
+      return at + "actor " + std::to_string(actor) + " is charged wrongly";
+    if (member.storedBytes > limits_.maxStoredBytesPerMember)
+      return at + "actor " + std::to_string(actor) + " is over its byte budget";
+  }
+  return "";
 }
 
 uint16_t Room::internOperation(const std::string& name) {

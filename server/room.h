@@ -40,12 +40,21 @@ class Room {
   const std::string& name() const { return name_; }
   const LobbyKey& lobby() const { return lobby_; }
   size_t memberCount() const { return members_.size(); }
+  uint8_t maxPlayers() const { return maxPlayers_; }
   uint32_t masterActor() const { return master_; }
+  size_t objectCount() const { return objects_.size(); }
+  size_t bufferedCallCount() const { return buffered_.size(); }
+  // Bytes kept for late joiners: instantiates, last states and buffered calls (within the budgets).
+  size_t storedBytes() const { return storedBytes_; }
+  // What is wrong with the room's bookkeeping (capacity, master, owners, budgets), or empty. For tests
+  // and the fuzzer; walks everything.
+  std::string checkInvariants() const;
 
   // Adds a member (its seat is already taken in the directory) and returns its actor number. The new
   // member receives, in order: the room with its members, the operation names, the cached objects each
   // with its last state, then the buffered calls; the others learn of it after that.
-  uint32_t join(SessionId session, std::string playerName);
+  // `created` tells the member the room was made for it.
+  uint32_t join(SessionId session, std::string playerName, bool created = false);
   // Removes a member: its objects are destroyed on every other member, its buffered calls dropped, and
   // the master passes to the lowest actor left.
   void leave(uint32_t actor);
@@ -62,17 +71,21 @@ class Room {
     std::vector<std::pair<uint32_t, uint32_t>> blocks;  // [first, end) view id ranges granted
     uint32_t lastViewId = 0;                            // ids must grow, so none is ever reused
     size_t objects = 0;
+    size_t storedBytes = 0;  // charged to this member: its objects, their states, its buffered calls
   };
   struct StateRecord {
     uint8_t slotCount = 0;
     uint32_t known = 0;  // slots received so far
     int64_t sendTimeMicros = 0;
     std::vector<protocol::WireValue> slots;
+    size_t bytes = 0;        // as charged
+    uint32_t chargedTo = 0;  // the member that wrote it last
   };
   struct NetObject {
     uint32_t owner = 0;
     std::vector<uint32_t> viewIds;
     std::vector<uint8_t> instantiateBytes;  // as relayed, replayed to late joiners
+    size_t bytes = 0;                       // as charged to the owner
   };
   struct BufferedCall {
     uint32_t sender = 0;
@@ -80,6 +93,7 @@ class Room {
     uint32_t objectView = 0;  // the addressed object's own view (the view itself for scene views)
     std::string operation;
     std::vector<uint8_t> bytes;
+    size_t charged() const { return bytes.size() + operation.size() + 64; }
   };
 
   bool onInstantiate(uint32_t actor, protocol::Instantiate&& m);
@@ -95,8 +109,16 @@ class Room {
   // The owner of a view: the object's owner, the master for scene views, 0 when the view is unknown.
   uint32_t ownerOfView(uint32_t viewId) const;
   uint32_t objectViewOf(uint32_t viewId) const;
-  void mergeState(uint32_t viewId, const protocol::StateEntry& entry, int64_t sendTimeMicros);
+  // False, storing nothing, when the record would pass the writer's or the room's budget.
+  bool mergeState(uint32_t actor, uint32_t viewId, const protocol::StateEntry& entry, int64_t sendTimeMicros);
+  void dropState(uint32_t viewId);
   void bufferCall(BufferedCall call, bool compact);
+  template <class Pred>
+  void dropBufferedCalls(Pred&& pred);
+  // Budgets: whether `bytes` more fit for `actor` and the room; charge and release keep the counts.
+  bool fits(uint32_t actor, size_t bytes) const;
+  void charge(uint32_t actor, size_t bytes);
+  void release(uint32_t actor, size_t bytes);
   uint16_t internOperation(const std::string& name);
   std::pair<uint32_t, uint32_t> grantBlock(Member& member);
   bool ownsViewId(const Member& member, uint32_t viewId) const;
@@ -134,6 +156,7 @@ class Room {
   std::vector<std::string> operationNames_;  // id - 1 -> name
   std::unordered_map<std::string, uint16_t> operationIds_;
   std::string lastViolation_;
+  size_t storedBytes_ = 0;
 };
 
 }  // namespace quelmo::server

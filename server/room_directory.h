@@ -30,6 +30,12 @@ struct LobbyCounts {
 enum class CreateOutcome { Created, NameTaken, TooManyRooms };
 enum class SeatOutcome { Taken, NotFound, Full, Closed };
 
+// What takeRandomSeatOrCreate did: took a seat in `room`, or listed `room` anew with the seat taken.
+struct JoinOrCreateResult {
+  enum class Outcome { Joined, Created, NameTaken, TooManyRooms } outcome = Outcome::Joined;
+  std::string room;
+};
+
 // Where rooms are listed and their seats counted, for one node or for many sharing it. Every seat
 // change is one atomic step, so concurrent joins can never put more than a room's maximum into it. The
 // rooms themselves (members, objects, calls) live on the node that hosts them.
@@ -42,6 +48,10 @@ class RoomDirectory {
   // Takes a seat in an open room with space (the oldest such room, so rooms fill up); nullopt if none.
   virtual std::optional<std::string> takeRandomSeat(const LobbyKey& lobby) = 0;
   virtual SeatOutcome takeSeat(const LobbyKey& lobby, std::string_view name) = 0;
+  // takeRandomSeat, or createRoom(name, maxPlayers) when no room has a free seat, as one atomic step:
+  // two players who ask at the same moment end up in one room.
+  virtual JoinOrCreateResult takeRandomSeatOrCreate(const LobbyKey& lobby, std::string_view name,
+                                                    int maxPlayers) = 0;
   // Gives a seat back; the room's last seat removes the room.
   virtual void releaseSeat(const LobbyKey& lobby, std::string_view name) = 0;
   // Closed rooms take no new seats but stay listed.

@@ -3,16 +3,23 @@
 #include <enet/enet.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <deque>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "protocol/message_codec.h"
 #include "server/in_memory_room_directory.h"
-#include "server/room.h"
+#include "server/lobby_service.h"
 #include "server/token_bucket.h"
 
 namespace quelmo::server {
@@ -24,6 +31,7 @@ namespace {
 constexpr int64_t kMicrosPerSecond = 1'000'000;
 constexpr int64_t kHousekeepingMicros = 250'000;
 constexpr uint32_t kViolationsLoggedPerWindow = 5;
+constexpr int64_t kAddressForgetMicros = 10 * kMicrosPerSecond;
 
 struct Session {
   SessionId id = 0;
@@ -32,24 +40,23 @@ struct Session {
   bool greeted = false;
   bool closing = false;
   int64_t connectedAt = 0;
-  LobbyKey lobby;
-  std::string lobbyKey;
-  std::string name;
-  bool inLobby = false;
-  Room* room = nullptr;
-  uint32_t actor = 0;
+  uint64_t token = 0;
   TokenBucket calls, states, requests, pings;
   int64_t violationWindowStart = 0;
   uint32_t violationsInWindow = 0;
+  int64_t lastRateRefusal = INT64_MIN / 2;  // calls and states over the rate are answered once a second
 };
 
-struct Lobby {
-  LobbyKey key;
-  std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
-  std::unordered_set<SessionId> sessions;   // every greeted session of this lobby key
-  std::unordered_set<SessionId> listeners;  // in the lobby and not in a room: they get the room list
-  ServiceStats lastStats{UINT32_MAX, 0, 0};
-  bool listChanged = true;
+// A Hello or a lobby request waiting for its turn (admission is paced, see admissionsPerTurn).
+struct Admission {
+  SessionId session = 0;
+  Message message;
+  bool overRate = false;  // answered "rate limited" in its turn, so answers keep the order of requests
+};
+
+struct AddressRecord {
+  TokenBucket connects;
+  int64_t lastSeen = 0;
 };
 
 void initialiseEnet() {
@@ -63,23 +70,73 @@ std::string addressText(const ENetAddress& address) {
   return std::string(host) + ":" + std::to_string(address.port);
 }
 
+bool isHandshake(ENetPeerState state) {
+  return state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || state == ENET_PEER_STATE_CONNECTION_PENDING ||
+         state == ENET_PEER_STATE_CONNECTION_SUCCEEDED || state == ENET_PEER_STATE_CONNECTING;
+}
+
+bool isAdmission(MessageType type) {
+  switch (type) {
+    case MessageType::Hello:
+    case MessageType::JoinLobby:
+    case MessageType::JoinRandomRoom:
+    case MessageType::CreateRoom:
+    case MessageType::JoinRoom:
+    case MessageType::JoinOrCreateRoom:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<JoinRequest> joinRequestOf(MessageType type) {
+  switch (type) {
+    case MessageType::JoinRandomRoom:
+      return JoinRequest::Random;
+    case MessageType::CreateRoom:
+      return JoinRequest::Create;
+    case MessageType::JoinRoom:
+      return JoinRequest::ByName;
+    case MessageType::JoinOrCreateRoom:
+      return JoinRequest::RandomOrCreate;
+    default:
+      return std::nullopt;
+  }
+}
+
+uint64_t freshToken() {
+  static thread_local std::mt19937_64 random{[] {
+    std::random_device device;
+    return (uint64_t{device()} << 32) ^ device();
+  }()};
+  uint64_t token = 0;
+  while (token == 0) token = random();
+  return token;
+}
+
 }  // namespace
 
 struct Server::Impl final : RoomOutbox {
   ServerSettings settings;
   std::shared_ptr<spdlog::logger> log;
   std::unique_ptr<RoomDirectory> directory;
+  std::unique_ptr<LobbyService> lobbies;
   std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
   ENetHost* host = nullptr;
   uint16_t boundPort = 0;
   std::atomic<bool> stopRequested{false};
   SessionId nextSessionId = 1;
-  size_t greetedCount = 0;
   std::unordered_map<SessionId, std::unique_ptr<Session>> sessions;
-  std::unordered_map<std::string, Lobby> lobbies;
+  std::unordered_map<uint64_t, SessionId> tokens;
+  std::deque<Admission> admissions;
+  std::unordered_map<uint32_t, AddressRecord> addresses;  // by IPv4 address, for the connect rate
+  std::vector<int64_t> handshakeSince;                    // by peer slot; 0 when not in a handshake
   int64_t nextHousekeeping = 0;
   int64_t nextStats = 0;
   ServerStats counters;
+
+  // The server whose host is being serviced on this thread, for ENet's intercept callback.
+  static thread_local Impl* servicing;
 
   int64_t now() const {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - epoch)
@@ -110,13 +167,6 @@ struct Server::Impl final : RoomOutbox {
     deliver(to, channelOf(message), bytes.value());
   }
 
-  void sendToMany(const std::unordered_set<SessionId>& ids, const Message& message) {
-    if (ids.empty()) return;
-    std::vector<SessionId> to(ids.begin(), ids.end());
-    auto bytes = encodeMessage(message);
-    if (bytes.ok()) deliver(to, channelOf(message), bytes.value());
-  }
-
   // Counts a broken rule towards the peer's flood limit; logs the first few of each second.
   void violation(Session& s, const std::string& what) {
     ++counters.violations;
@@ -142,8 +192,7 @@ struct Server::Impl final : RoomOutbox {
   // messages go first.
   void close(Session& s, DisconnectReason reason, bool gently) {
     if (s.closing) return;
-    if (s.room != nullptr) leaveRoom(s, false);
-    leaveLobbyKey(s);
+    endSession(s);
     s.closing = true;
     if (gently) {
       enet_peer_disconnect_later(s.peer, static_cast<uint32_t>(reason));
@@ -152,20 +201,11 @@ struct Server::Impl final : RoomOutbox {
     }
   }
 
-  void leaveLobbyKey(Session& s) {
+  void endSession(Session& s) {
     if (!s.greeted) return;
-    auto lobby = lobbies.find(s.lobbyKey);
-    if (lobby == lobbies.end()) return;
-    lobby->second.sessions.erase(s.id);
-    lobby->second.listeners.erase(s.id);
-    if (lobby->second.sessions.empty() && lobby->second.rooms.empty()) lobbies.erase(lobby);
+    lobbies->remove(s.id);
+    tokens.erase(s.token);
     s.greeted = false;
-    updateConnectedCount(-1);
-  }
-
-  void updateConnectedCount(int change) {
-    greetedCount = static_cast<size_t>(static_cast<int64_t>(greetedCount) + change);
-    directory->setConnectedPlayers(greetedCount);
   }
 
   void onConnect(ENetPeer* peer) {
@@ -181,18 +221,18 @@ struct Server::Impl final : RoomOutbox {
     session->pings = TokenBucket(settings.pingsPerSecond, settings.pingsPerSecond * 2, t);
     enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, settings.peerTimeoutMs / 2, settings.peerTimeoutMs);
     peer->data = session.get();
-    log->info("{}: connected", session->label);
+    handshakeSince[static_cast<size_t>(peer - host->peers)] = 0;
+    ++counters.connects;
+    // Per-connection lines are debug: at info a burst of connects would keep the loop writing logs.
+    log->debug("{}: connected", session->label);
     sessions.emplace(session->id, std::move(session));
   }
 
   void onDisconnect(ENetPeer* peer) {
     auto* s = static_cast<Session*>(peer->data);
     if (s == nullptr) return;
-    if (!s->closing) {
-      if (s->room != nullptr) leaveRoom(*s, false);
-      leaveLobbyKey(*s);
-    }
-    log->info("{}: disconnected", s->label);
+    if (!s->closing) endSession(*s);
+    log->debug("{}: disconnected", s->label);
     peer->data = nullptr;
     sessions.erase(s->id);
   }
@@ -223,58 +263,49 @@ struct Server::Impl final : RoomOutbox {
         close(*s, DisconnectReason::BadMessage, false);
         return;
       }
-      onHello(*s, std::get<Hello>(decoded.value()));
+      admissions.push_back({s->id, std::move(decoded).value()});
       return;
     }
-    if (type != MessageType::Ping && !limit(*s, type)) {
+    if (type == MessageType::Hello) {
+      violation(*s, "a second Hello");
+      return;
+    }
+    if (type == MessageType::Ping) {
+      // Pings over their rate go unanswered and count like any other flood.
+      if (!s->pings.take(now())) {
+        violation(*s, "Ping over the rate limit");
+        return;
+      }
+      sendTo(*s, Pong{std::get<Ping>(decoded.value()).clientMicros, now()});
+      return;
+    }
+    const bool overRate = !limit(*s, type);
+    if (isAdmission(type)) {
+      admissions.push_back({s->id, std::move(decoded).value(), overRate});
+      return;
+    }
+    if (overRate) {
+      answerRateLimited(*s, type);
       violation(*s, std::string(messageName(type)) + " over the rate limit");
       return;
     }
-    switch (type) {
-      case MessageType::Hello:
-        violation(*s, "a second Hello");
-        return;
-      case MessageType::Ping:
-        if (s->pings.take(now())) sendTo(*s, Pong{std::get<Ping>(decoded.value()).clientMicros, now()});
-        return;
-      case MessageType::JoinLobby:
-        onJoinLobby(*s);
-        return;
-      case MessageType::JoinRandomRoom:
-        onJoin(*s, JoinRequest::Random, {}, 0);
-        return;
-      case MessageType::CreateRoom: {
-        const auto& m = std::get<CreateRoom>(decoded.value());
-        onJoin(*s, JoinRequest::Create, m.name, m.maxPlayers);
-        return;
-      }
-      case MessageType::JoinRoom:
-        onJoin(*s, JoinRequest::ByName, std::get<JoinRoom>(decoded.value()).name, 0);
-        return;
-      case MessageType::LeaveRoom:
-        if (s->room == nullptr) {
-          sendTo(*s, Refusal{type, RefusalCode::NotAllowedNow, 0, "not in a room"});
-          return;
-        }
-        leaveRoom(*s, true);
-        return;
-      case MessageType::SetPlayerName:
-        s->name = std::get<SetPlayerName>(decoded.value()).name;
-        if (s->room != nullptr) s->room->handle(s->actor, std::move(decoded).value());
-        return;
-      default:
-        break;
+    if (!lobbies->handle(s->id, std::move(decoded).value())) violation(*s, lobbies->violation());
+  }
+
+  // A request over the rate is answered, so the client does not wait for it; calls and state batches
+  // (which nobody waits for) once a second at most, so the answers cannot become a flood of their own.
+  void answerRateLimited(Session& s, MessageType type) {
+    if (auto request = joinRequestOf(type)) {
+      sendTo(s, JoinRefused{*request, RefusalCode::RateLimited, "too many requests; try again in a moment"});
+    } else if (type == MessageType::Call || type == MessageType::StateBatch) {
+      const int64_t t = now();
+      if (t - s.lastRateRefusal < kMicrosPerSecond) return;
+      s.lastRateRefusal = t;
+      sendTo(s, Refusal{type, RefusalCode::RateLimited, 0, "over the rate limit"});
+    } else {
+      sendTo(s, Refusal{type, RefusalCode::RateLimited, 0, "over the rate limit"});
     }
-    if (s->room == nullptr) {
-      // State batches may still be in flight after a leave; the rest is the client's mistake.
-      if (type != MessageType::StateBatch) {
-        sendTo(*s, Refusal{type, RefusalCode::NotAllowedNow, 0, "not in a room"});
-        violation(*s, std::string(messageName(type)) + " outside a room");
-      }
-      return;
-    }
-    Room* room = s->room;
-    if (!room->handle(s->actor, std::move(decoded).value())) violation(*s, room->lastViolation());
+    ++counters.rateRefusals;
   }
 
   bool limit(Session& s, MessageType type) {
@@ -286,6 +317,27 @@ struct Server::Impl final : RoomOutbox {
         return s.states.take(t);
       default:
         return s.requests.take(t);
+    }
+  }
+
+  // Hellos and lobby requests, at most admissionsPerTurn a turn: a burst of newcomers waits a few turns
+  // rather than holding up the traffic of the players already in rooms.
+  void admit() {
+    for (uint32_t n = 0; n < settings.admissionsPerTurn && !admissions.empty(); ++n) {
+      Admission a = std::move(admissions.front());
+      admissions.pop_front();
+      auto it = sessions.find(a.session);
+      if (it == sessions.end() || it->second->closing) continue;
+      Session& s = *it->second;
+      if (a.overRate) {
+        const MessageType type = typeOf(a.message);
+        answerRateLimited(s, type);
+        violation(s, std::string(messageName(type)) + " over the rate limit");
+      } else if (auto* hello = std::get_if<Hello>(&a.message)) {
+        onHello(s, *hello);
+      } else if (s.greeted && !lobbies->handle(s.id, std::move(a.message))) {
+        violation(s, lobbies->violation());
+      }
     }
   }
 
@@ -306,144 +358,75 @@ struct Server::Impl final : RoomOutbox {
       close(s, DisconnectReason::AppRejected, true);
       return;
     }
+    // The client's previous session ends now, not when its connection times out: a reconnect never
+    // leaves a ghost in a room.
+    if (m.resumeToken != 0) {
+      if (auto old = tokens.find(m.resumeToken); old != tokens.end()) {
+        if (auto previous = sessions.find(old->second); previous != sessions.end()) {
+          log->debug("{}: replaces {}", s.label, previous->second->label);
+          ++counters.sessionsReplaced;
+          close(*previous->second, DisconnectReason::Replaced, false);
+        }
+      }
+    }
+    if (lobbies->playerCount() >= settings.maxPlayers) {
+      ++counters.fullRefusals;
+      sendTo(s, Refusal{MessageType::Hello, RefusalCode::ServerFull, 0,
+                        "the server is full (" + std::to_string(settings.maxPlayers) + " players)"});
+      close(s, DisconnectReason::ServerFull, true);
+      return;
+    }
     s.greeted = true;
-    s.lobby = LobbyKey{m.appId, m.gameVersion};
-    s.lobbyKey = m.appId + '\n' + m.gameVersion;
-    s.name = m.playerName;
-    Lobby& lobby = lobbies[s.lobbyKey];
-    lobby.key = s.lobby;
-    lobby.sessions.insert(s.id);
-    updateConnectedCount(+1);
-    log->info("{}: hello from \"{}\" for {} {}", s.label, s.name, m.appId, m.gameVersion);
-    sendTo(s, Welcome{kProtocolVersion, now()});
-    sendTo(s, statsFor(lobby));
+    s.token = freshToken();
+    tokens[s.token] = s.id;
+    sendTo(s, Welcome{kProtocolVersion, now(), s.token});
+    lobbies->enter(s.id, LobbyKey{m.appId, m.gameVersion}, m.playerName);
+    log->debug("{}: hello from \"{}\" for {} {}", s.label, m.playerName, m.appId, m.gameVersion);
   }
 
-  ServiceStats statsFor(const Lobby& lobby) const {
-    LobbyCounts counts = directory->lobbyCounts(lobby.key);
-    return ServiceStats{static_cast<uint32_t>(directory->playersOnService()),
-                        static_cast<uint32_t>(counts.playersInRooms), static_cast<uint32_t>(counts.rooms)};
-  }
-
-  RoomList roomListFor(const Lobby& lobby) const {
-    RoomList list;
-    list.totalRooms = static_cast<uint32_t>(directory->lobbyCounts(lobby.key).rooms);
-    for (const DirectoryRoom& r : directory->listRooms(lobby.key, kMaxRoomListEntries)) {
-      list.rooms.push_back(
-          RoomListing{r.name, static_cast<uint8_t>(r.players), static_cast<uint8_t>(r.maxPlayers), r.open});
+  // Connection attempts of one address beyond its rate are dropped before ENet gives them a slot.
+  int intercept() {
+    const uint8_t* data = host->receivedData;
+    if (host->receivedDataLength < sizeof(enet_uint16)) return 0;
+    enet_uint16 header = 0;
+    std::memcpy(&header, data, sizeof header);
+    const enet_uint16 peerId =
+        ENET_NET_TO_HOST_16(header) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;  // addressed to a peer: not a new connection
+    const int64_t t = now();
+    auto [record, fresh] = addresses.try_emplace(host->receivedAddress.host);
+    if (fresh) {
+      record->second.connects = TokenBucket(settings.connectsPerSecondPerAddress,
+                                            std::max(2.0, settings.connectsPerSecondPerAddress * 2), t);
     }
-    return list;
-  }
-
-  void onJoinLobby(Session& s) {
-    if (s.room != nullptr) {
-      sendTo(s, Refusal{MessageType::JoinLobby, RefusalCode::NotAllowedNow, 0, "in a room"});
-      return;
-    }
-    Lobby& lobby = lobbies[s.lobbyKey];
-    s.inLobby = true;
-    lobby.listeners.insert(s.id);
-    sendTo(s, LobbyJoined{});
-    sendTo(s, statsFor(lobby));
-    sendTo(s, roomListFor(lobby));
-  }
-
-  void refuseJoin(Session& s, JoinRequest request, RefusalCode code, std::string text) {
-    log->info("{}: join refused: {}", s.label, text);
-    sendTo(s, JoinRefused{request, code, std::move(text)});
-  }
-
-  void onJoin(Session& s, JoinRequest request, const std::string& name, uint8_t maxPlayers) {
-    if (s.room != nullptr) {
-      refuseJoin(s, request, RefusalCode::NotAllowedNow, "already in room " + s.room->name());
-      return;
-    }
-    Lobby& lobby = lobbies[s.lobbyKey];
-    std::string roomName = name;
-    switch (request) {
-      case JoinRequest::Create: {
-        if (maxPlayers > settings.maxPlayersPerRoom) {
-          refuseJoin(s, request, RefusalCode::InvalidValue,
-                     "at most " + std::to_string(settings.maxPlayersPerRoom) + " players a room");
-          return;
-        }
-        switch (directory->createRoom(s.lobby, name, maxPlayers)) {
-          case CreateOutcome::NameTaken:
-            refuseJoin(s, request, RefusalCode::RoomExists, "room " + name + " exists");
-            return;
-          case CreateOutcome::TooManyRooms:
-            refuseJoin(s, request, RefusalCode::TooManyRooms, "the service is full");
-            return;
-          case CreateOutcome::Created:
-            break;
-        }
-        lobby.rooms[name] = std::make_unique<Room>(name, s.lobby, maxPlayers, settings, *this, *log);
-        log->info("{}: created room {} for {} players", s.label, name, maxPlayers);
-        break;
-      }
-      case JoinRequest::Random: {
-        auto picked = directory->takeRandomSeat(s.lobby);
-        if (!picked) {
-          refuseJoin(s, request, RefusalCode::NoOpenRoom, "no open room with space");
-          return;
-        }
-        roomName = *picked;
-        break;
-      }
-      case JoinRequest::ByName:
-        switch (directory->takeSeat(s.lobby, name)) {
-          case SeatOutcome::NotFound:
-            refuseJoin(s, request, RefusalCode::RoomNotFound, "no room " + name);
-            return;
-          case SeatOutcome::Full:
-            refuseJoin(s, request, RefusalCode::RoomFull, "room " + name + " is full");
-            return;
-          case SeatOutcome::Closed:
-            refuseJoin(s, request, RefusalCode::RoomFull, "room " + name + " is closed");
-            return;
-          case SeatOutcome::Taken:
-            break;
-        }
-        break;
-    }
-    auto room = lobby.rooms.find(roomName);
-    if (room == lobby.rooms.end()) {
-      // The directory lists a room this node does not host: give the seat back.
-      directory->releaseSeat(s.lobby, roomName);
-      refuseJoin(s, request, RefusalCode::RoomNotFound, "room " + roomName + " is not on this node");
-      return;
-    }
-    lobby.listeners.erase(s.id);
-    s.room = room->second.get();
-    s.actor = s.room->join(s.id, s.name);
-    lobby.listChanged = true;
-  }
-
-  void leaveRoom(Session& s, bool tellPeer) {
-    Room* room = s.room;
-    room->leave(s.actor);
-    s.room = nullptr;
-    s.actor = 0;
-    directory->releaseSeat(room->lobby(), room->name());
-    auto lobby = lobbies.find(s.lobbyKey);
-    if (lobby != lobbies.end()) {
-      if (room->memberCount() == 0) {
-        log->info("room {}: closed, last member left", room->name());
-        lobby->second.rooms.erase(room->name());
-      }
-      if (s.inLobby) lobby->second.listeners.insert(s.id);
-      lobby->second.listChanged = true;
-    }
-    if (tellPeer) sendTo(s, RoomLeft{});
+    record->second.lastSeen = t;
+    if (record->second.connects.take(t)) return 0;
+    ++counters.connectsDropped;
+    return 1;
   }
 
   void housekeeping(int64_t t) {
-    std::vector<Session*> doomed;
+    // Transport handshakes that never finish (a flood of connect datagrams, a client that vanished
+    // half-way) would hold their slot for ENet's 30 s; they go at the handshake timeout.
+    const int64_t handshakeLimit = static_cast<int64_t>(settings.handshakeTimeoutMs) * 1000;
+    for (size_t i = 0; i < host->peerCount; ++i) {
+      ENetPeer* p = &host->peers[i];
+      if (!isHandshake(p->state)) {
+        handshakeSince[i] = 0;
+      } else if (handshakeSince[i] == 0) {
+        handshakeSince[i] = t;
+      } else if (t - handshakeSince[i] >= handshakeLimit) {
+        enet_peer_reset(p);
+        handshakeSince[i] = 0;
+        ++counters.halfOpenDropped;
+      }
+    }
+    std::vector<Session*> silent;
     for (auto& [id, s] : sessions) {
       if (s->closing) continue;
       if (!s->greeted && t - s->connectedAt > static_cast<int64_t>(settings.helloTimeoutMs) * 1000) {
-        log->warn("{}: no Hello within {} ms; disconnecting", s->label, settings.helloTimeoutMs);
-        doomed.push_back(s.get());
+        log->debug("{}: no Hello within {} ms; disconnecting", s->label, settings.helloTimeoutMs);
+        silent.push_back(s.get());
         continue;
       }
       ENetPeer* p = s->peer;
@@ -455,21 +438,17 @@ struct Server::Impl final : RoomOutbox {
         close(*s, DisconnectReason::Backlog, false);
       }
     }
-    for (Session* s : doomed) close(*s, DisconnectReason::BadMessage, false);
-  }
-
-  void publishStats() {
-    for (auto& [key, lobby] : lobbies) {
-      ServiceStats stats = statsFor(lobby);
-      if (!(stats == lobby.lastStats)) {
-        lobby.lastStats = stats;
-        sendToMany(lobby.sessions, stats);
-      }
-      if (lobby.listChanged) {
-        lobby.listChanged = false;
-        sendToMany(lobby.listeners, roomListFor(lobby));
-      }
+    for (Session* s : silent) {
+      ++counters.halfOpenDropped;
+      close(*s, DisconnectReason::BadMessage, false);
     }
+    std::erase_if(addresses, [&](const auto& a) { return t - a.second.lastSeen > kAddressForgetMicros; });
+    // A closed room's objects, states and calls are freed; hand the pages back so the memory returns.
+#if defined(__GLIBC__)
+    if (lobbies->takeRoomsClosed()) malloc_trim(0);
+#else
+    (void)lobbies->takeRoomsClosed();
+#endif
   }
 
   void handle(const ENetEvent& event) {
@@ -488,7 +467,21 @@ struct Server::Impl final : RoomOutbox {
         break;
     }
   }
+
+  // Services the host with this server marked as the one the intercept callback serves.
+  int service(ENetEvent* event, uint32_t timeoutMs) {
+    Impl* previous = std::exchange(servicing, this);
+    const int got = enet_host_service(host, event, timeoutMs);
+    servicing = previous;
+    return got;
+  }
+
+  static int ENET_CALLBACK interceptCallback(ENetHost*, ENetEvent*) {
+    return servicing != nullptr ? servicing->intercept() : 0;
+  }
 };
+
+thread_local Server::Impl* Server::Impl::servicing = nullptr;
 
 Server::Server(ServerSettings settings, std::shared_ptr<spdlog::logger> log,
                std::unique_ptr<RoomDirectory> directory)
@@ -499,6 +492,7 @@ Server::Server(ServerSettings settings, std::shared_ptr<spdlog::logger> log,
                                                       std::make_shared<spdlog::sinks::stderr_sink_mt>());
   impl_->directory =
       directory ? std::move(directory) : std::make_unique<InMemoryRoomDirectory>(impl_->settings.maxRooms);
+  impl_->lobbies = std::make_unique<LobbyService>(impl_->settings, *impl_->directory, *impl_, *impl_->log);
 }
 
 Server::~Server() {
@@ -524,6 +518,10 @@ Result<uint16_t> Server::start() {
   // ENet's defaults let one peer make the server hold 32 MiB; the game's messages are far smaller.
   d.host->maximumPacketSize = d.settings.maxMessageBytes;
   d.host->maximumWaitingData = d.settings.maxWaitingBytes;
+  // One address holds a few slots at most, and its connection attempts are paced (Impl::intercept).
+  d.host->duplicatePeers = d.settings.maxPeersPerAddress;
+  d.host->intercept = &Impl::interceptCallback;
+  d.handshakeSince.assign(d.host->peerCount, 0);
   // One socket carries every peer: ENet's 256 KiB would overflow between two turns under load, and a
   // datagram dropped there costs a retransmit timeout. The kernel caps this at net.core.rmem_max.
   enet_socket_set_option(d.host->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(d.settings.socketBufferBytes));
@@ -541,11 +539,12 @@ void Server::poll(uint32_t timeoutMs) {
   if (d.host == nullptr) return;
   ENetEvent event;
   // One wait for traffic, then everything already received, without touching the socket again.
-  int got = enet_host_service(d.host, &event, timeoutMs);
+  int got = d.service(&event, timeoutMs);
   while (got > 0) {
     d.handle(event);
     got = enet_host_check_events(d.host, &event);
   }
+  d.admit();
   const int64_t t = d.now();
   if (t >= d.nextHousekeeping) {
     d.nextHousekeeping = t + kHousekeepingMicros;
@@ -553,7 +552,7 @@ void Server::poll(uint32_t timeoutMs) {
   }
   if (t >= d.nextStats) {
     d.nextStats = t + static_cast<int64_t>(d.settings.statsIntervalMs) * 1000;
-    d.publishStats();
+    d.lobbies->publishStats();
   }
   enet_host_flush(d.host);
 }
@@ -584,10 +583,11 @@ void Server::shutdown() {
   const int64_t deadline = d.now() + 200'000;
   ENetEvent event;
   while (!d.sessions.empty() && d.now() < deadline) {
-    if (enet_host_service(d.host, &event, 10) > 0) d.handle(event);
+    if (d.service(&event, 10) > 0) d.handle(event);
   }
   d.sessions.clear();
-  d.lobbies.clear();
+  d.tokens.clear();
+  d.admissions.clear();
   enet_host_destroy(d.host);
   d.host = nullptr;
   d.log->info("stopped");
@@ -603,9 +603,25 @@ int64_t Server::nowMicros() const {
 
 ServerStats Server::stats() const {
   ServerStats s = impl_->counters;
-  for (const auto& [id, session] : impl_->sessions) s.sessions += session->greeted ? 1 : 0;
-  for (const auto& [key, lobby] : impl_->lobbies) s.rooms += lobby.rooms.size();
+  s.sessions = impl_->lobbies->playerCount();
+  s.rooms = impl_->lobbies->roomCount();
+  s.storedBytes = impl_->lobbies->storedBytes();
+  if (ENetHost* host = impl_->host) {
+    for (size_t i = 0; i < host->peerCount; ++i) s.handshakes += isHandshake(host->peers[i].state) ? 1 : 0;
+  }
   return s;
+}
+
+void Server::abandon() {
+  Impl& d = *impl_;
+  if (d.host == nullptr) return;
+  // Every peer's state goes with the host; nothing is sent.
+  for (auto& [id, s] : d.sessions) s->peer->data = nullptr;
+  d.sessions.clear();
+  d.tokens.clear();
+  d.admissions.clear();
+  enet_host_destroy(d.host);
+  d.host = nullptr;
 }
 
 }  // namespace quelmo::server

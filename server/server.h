@@ -12,13 +12,21 @@
 namespace quelmo::server {
 
 struct ServerStats {
-  size_t sessions = 0;  // connected peers that said hello
+  size_t sessions = 0;    // connected peers that said hello
+  size_t handshakes = 0;  // transport slots taken by connections not yet established
   size_t rooms = 0;
+  size_t storedBytes = 0;  // kept by all rooms for late joiners
+  uint64_t connects = 0;   // established connections, all told
   uint64_t messagesIn = 0;
-  uint64_t packetsOut = 0;  // one per message and recipient
-  uint64_t violations = 0;  // messages dropped for breaking a rule
+  uint64_t packetsOut = 0;    // one per message and recipient
+  uint64_t violations = 0;    // messages dropped for breaking a rule
+  uint64_t rateRefusals = 0;  // requests answered "rate limited"
   uint64_t floodDisconnects = 0;
   uint64_t backlogDisconnects = 0;
+  uint64_t connectsDropped = 0;   // connection attempts over an address's rate, never answered
+  uint64_t halfOpenDropped = 0;   // handshakes or silent connections dropped at their timeout
+  uint64_t fullRefusals = 0;      // hellos answered "server full"
+  uint64_t sessionsReplaced = 0;  // sessions ended by their own client's next Hello
 };
 
 // The room service on one ENet host. All of it runs on the thread that calls poll() or run(): tests
@@ -48,6 +56,10 @@ class Server {
   // The room clock every client synchronises to: microseconds since the server was made.
   int64_t nowMicros() const;
   ServerStats stats() const;
+
+  // Test hook: closes the socket at once with no goodbye to anyone, as a process that is killed. Only
+  // destruction may follow.
+  void abandon();
 
  private:
   struct Impl;

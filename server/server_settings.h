@@ -17,12 +17,15 @@ struct ServerSettings {
   uint16_t port = 5055;             // 0: pick a free port (Server::port() tells which)
   std::vector<std::string> appIds;  // accepted application ids; empty accepts any
 
-  size_t maxPeers = 4000;               // ENet's own ceiling is 4095
-  size_t maxMessageBytes = 4096;        // per packet from a client; also ENet's per-packet limit
-  size_t maxWaitingBytes = 256 * 1024;  // ENet's per-peer buffer of undelivered incoming data
-  size_t maxBacklogPackets = 4096;
-  size_t socketBufferBytes = 8 * 1024 * 1024;  // the UDP socket's kernel buffers, each way   // a peer with
-                                               // more packets queued or unacknowledged is dropped
+  size_t maxPeers = 4000;          // transport slots, handshakes included; ENet's own ceiling is 4095
+  size_t maxPlayers = 2500;        // greeted players served; beyond it a Hello is answered "server full"
+  size_t maxPeersPerAddress = 16;  // transport slots one IP address may hold at once
+  double connectsPerSecondPerAddress = 8;  // new connection attempts of one IP address
+  uint32_t admissionsPerTurn = 32;         // hellos and joins handled in one loop turn; the rest wait a turn
+  size_t maxMessageBytes = 4096;           // per packet from a client; also ENet's per-packet limit
+  size_t maxWaitingBytes = 256 * 1024;     // ENet's per-peer buffer of undelivered incoming data
+  size_t maxBacklogPackets = 4096;         // a peer with more packets queued or unacknowledged is dropped
+  size_t socketBufferBytes = 8 * 1024 * 1024;  // the UDP socket's kernel buffers, each way
 
   size_t maxRooms = 10000;  // on the whole service
   uint8_t maxPlayersPerRoom = 16;
@@ -31,6 +34,10 @@ struct ServerSettings {
   size_t maxBufferedCallsPerRoom = 512;
   uint32_t viewBlockSize = 1000;
   uint32_t maxViewBlocksPerMember = 64;
+  // Bytes a room keeps for late joiners (instantiates, last states, buffered calls), in all and of what
+  // one member sent; what would pass either is refused with RefusalCode::OverBudget.
+  size_t maxStoredBytesPerRoom = 256 * 1024;
+  size_t maxStoredBytesPerMember = 64 * 1024;
 
   double callsPerSecond = 30;
   double statesPerSecond = 30;    // state batches (one per send tick)
@@ -38,7 +45,8 @@ struct ServerSettings {
   double pingsPerSecond = 10;
   uint32_t floodViolationsPerSecond = 100;  // violations in one second that disconnect the peer
 
-  uint32_t helloTimeoutMs = 5000;
+  uint32_t handshakeTimeoutMs = 1500;  // a transport handshake not finished by then is dropped
+  uint32_t helloTimeoutMs = 1500;      // so is a connection that has not said Hello
   uint32_t peerTimeoutMs = 10000;
   uint32_t statsIntervalMs = 1000;
   uint32_t loopTurnMicros =

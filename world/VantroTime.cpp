@@ -55,7 +55,9 @@ void VantroTime::setTime(float time, int32_t setday, int32_t setmonth) {
   SkyController& s = sky();
   s.setTimeOfDay(time);
   s.setDay(setday);
-  dayText->text = dayLabel(setday);
+  // The sky keeps days within its own month (day 31 becomes 30 in a month of 30), so the label shows
+  // the day the sky took, never one it does not show.
+  dayText->text = dayLabel(s.day);
   monthText->text = std::to_string(setmonth);
   applyNightLight(*addLight, time);
 }
@@ -65,7 +67,9 @@ void VantroTime::onStart() {
   checkTime();
 }
 
-void VantroTime::checkTime() { startRoutine(checkTimeRoutine()); }
+void VantroTime::checkTime() {
+  startRoutine(checkTimeRoutine());
+}
 
 quelmo::Routine VantroTime::checkTimeRoutine() {
   backCoroutine = false;

@@ -9,11 +9,9 @@ bool RigidbodyStateBuffer::receive(const RigidbodyState& s) {
   for (int i = kCapacity - 1; i >= 1; --i) states_[size_t(i)] = states_[size_t(i - 1)];
   states_[0] = s;
   count_ = std::min(count_ + 1, kCapacity);
-  bool ordered = true;
-  for (int i = 0; i + 1 < count_; ++i) {
-    if (states_[size_t(i)].timestamp < states_[size_t(i + 1)].timestamp) ordered = false;
-  }
-  return ordered;
+  // The records shift as pairs, so the only pair a state can put out of order is its own with the one
+  // before it; older pairs were judged when they arrived.
+  return count_ < 2 || !(states_[0].timestamp < states_[1].timestamp);
 }
 
 RigidbodySample RigidbodyStateBuffer::sample(double targetTime, double extrapolationLimit) const {

@@ -33,8 +33,9 @@ class RigidbodyStateBuffer {
  public:
   static constexpr int kCapacity = 20;
 
-  // Stores `s` as the newest record. False when the counted records are not newest-first afterwards
-  // (a state arrived out of order); they are kept in arrival order all the same.
+  // Stores `s` as the newest record. False when it is older than the record before it: a state that
+  // arrived out of order makes one disordered pair, reported once, when it arrives (the records are
+  // kept in arrival order all the same, and later states in order are not reported again).
   bool receive(const RigidbodyState& s);
   RigidbodySample sample(double targetTime, double extrapolationLimit) const;
 

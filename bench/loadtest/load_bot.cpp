@@ -12,6 +12,29 @@ int64_t steadyMicros() {
       .count();
 }
 
+std::string sourceAddress(int network, int bot) {
+  const int group = bot / 8;
+  return "127." + std::to_string(network) + "." + std::to_string(group / 250) + "." +
+         std::to_string(group % 250 + 1);
+}
+
+namespace {
+
+ConnectSettings settingsFor(const LoadRun& run, std::string bindAddress) {
+  ConnectSettings settings;
+  settings.host = run.host;
+  settings.port = run.port;
+  settings.appId = "quelmo-loadtest";
+  settings.gameVersion = "load";
+  settings.timeoutMs = 15000;
+  settings.joinTimeoutMs = 15000;
+  // Only on loopback can the bots pick their source address; elsewhere they share the machine's.
+  if (run.host.rfind("127.", 0) == 0) settings.bindAddress = std::move(bindAddress);
+  return settings;
+}
+
+}  // namespace
+
 LoadBot::LoadBot(int id, LoadRun& run)
     : id_(id),
       room_(id / run.players),
@@ -24,16 +47,10 @@ LoadBot::LoadBot(int id, LoadRun& run)
 }
 
 protocol::Status LoadBot::connect() {
-  ConnectSettings settings;
-  settings.host = run_.host;
-  settings.port = run_.port;
-  settings.appId = "quelmo-loadtest";
-  settings.gameVersion = "load";
-  settings.timeoutMs = 15000;
-  return connection_.connect(settings);
+  return connection_.connect(settingsFor(run_, sourceAddress(1, id_)));
 }
 
-void LoadBot::step(int64_t now, std::vector<int64_t>& latencies) {
+void LoadBot::step(int64_t now, std::vector<LatencySample>& latencies) {
   connection_.poll();
   const std::string roomName = "load-" + std::to_string(room_);
   while (auto event = connection_.nextEvent()) {
@@ -48,7 +65,10 @@ void LoadBot::step(int64_t now, std::vector<int64_t>& latencies) {
         const int64_t sent = run_.sendTimes[static_cast<size_t>(sender) * static_cast<size_t>(run_.maxCalls) +
                                             static_cast<size_t>(seq)]
                                  .load(std::memory_order_acquire);
-        if (sent != 0) latencies.push_back(steadyMicros() - sent);
+        if (sent != 0) {
+          const int64_t at = steadyMicros();
+          latencies.push_back({at, at - sent});
+        }
       } else {
         ++duplicates_;
       }
@@ -60,8 +80,9 @@ void LoadBot::step(int64_t now, std::vector<int64_t>& latencies) {
       if (ids.ok()) view_ = ids.value()[0];
     } else if (std::holds_alternative<JoinFailed>(*event)) {
       requested_ = false;  // the room was not there yet: ask again
-    } else if (std::holds_alternative<Disconnected>(*event)) {
+    } else if (auto* gone = std::get_if<Disconnected>(&*event)) {
       failed_ = true;
+      full_ = gone->reason == DisconnectReason::ServerFull;
     }
   }
   if (connection_.state() == ConnectionState::JoinedLobby && !requested_) {
@@ -94,6 +115,30 @@ void LoadBot::step(int64_t now, std::vector<int64_t>& latencies) {
       ++callsSent_;
       connection_.flush();
     }
+  }
+}
+
+BurstBot::BurstBot(int id, const LoadRun& run) : id_(id), run_(run) {
+  connection_.setSendRate(0);
+  (void)connection_.setPlayerName("newcomer" + std::to_string(id));
+}
+
+protocol::Status BurstBot::connect() {
+  return connection_.connect(settingsFor(run_, sourceAddress(2, id_)));
+}
+
+void BurstBot::step() {
+  connection_.poll();
+  while (auto event = connection_.nextEvent()) {
+    if (auto* gone = std::get_if<Disconnected>(&*event)) {
+      failed_ = true;
+      full_ = gone->reason == DisconnectReason::ServerFull;
+    } else if (std::holds_alternative<RandomJoinFailed>(*event) && !connection_.inRoom()) {
+      requested_ = false;
+    }
+  }
+  if (connection_.state() == ConnectionState::JoinedLobby && !requested_) {
+    requested_ = connection_.joinRandomOrCreateRoom("burst-" + std::to_string(id_), 8).ok();
   }
 }
 

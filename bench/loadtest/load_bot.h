@@ -12,6 +12,16 @@ namespace quelmo::loadtest {
 
 int64_t steadyMicros();
 
+// The loopback address a bot sends from: 8 bots share one (127.1.x.y for room bots, 127.2.x.y for the
+// connect burst), as players behind one router do, within the service's limit of slots per address.
+std::string sourceAddress(int network, int bot);
+
+// A call's relay latency (sender's call to receiver's event), with the time it arrived.
+struct LatencySample {
+  int64_t at = 0;
+  int64_t micros = 0;
+};
+
 // What every bot of one run shares. Written by the main thread (phases) and by the bots (send times).
 struct LoadRun {
   int rooms = 0;
@@ -34,13 +44,14 @@ class LoadBot {
  public:
   LoadBot(int id, LoadRun& run);
   protocol::Status connect();
-  // Polls, reacts, sends what is due. Latencies of received calls (microseconds) go to `latencies`.
-  void step(int64_t now, std::vector<int64_t>& latencies);
+  // Polls, reacts, sends what is due. Latencies of received calls go to `latencies`.
+  void step(int64_t now, std::vector<LatencySample>& latencies);
 
   int callsSent() const { return callsSent_; }
   int64_t uniqueReceived() const { return unique_; }
   int64_t duplicates() const { return duplicates_; }
   bool failed() const { return failed_; }
+  bool refusedFull() const { return full_; }
 
  private:
   int id_;
@@ -51,12 +62,32 @@ class LoadBot {
   bool requested_ = false;
   bool ready_ = false;
   bool failed_ = false;
+  bool full_ = false;
   uint32_t view_ = 0;
   int othersSeen_ = 0;
   int callsSent_ = 0;
   int64_t unique_ = 0;
   int64_t duplicates_ = 0;
   std::vector<uint8_t> seen_;  // [sender index * maxCalls + seq]: times received
+};
+
+// One of a burst of newcomers: connects, and joins a room or makes one as the game does.
+class BurstBot {
+ public:
+  BurstBot(int id, const LoadRun& run);
+  protocol::Status connect();
+  void step();
+  bool inRoom() const { return connection_.inRoom(); }
+  bool failed() const { return failed_; }
+  bool refusedFull() const { return full_; }
+
+ private:
+  int id_;
+  const LoadRun& run_;
+  net::RoomConnection connection_;
+  bool requested_ = false;
+  bool failed_ = false;
+  bool full_ = false;
 };
 
 }  // namespace quelmo::loadtest

@@ -1,11 +1,16 @@
 // quelmo-loadtest: fills rooms with bots and measures the room service under their traffic.
 //
 //   quelmo-loadtest --rooms R --players 8 --seconds S [--server HOST:PORT] [--threads T]
+//                   [--connect-burst N] [--server-config FILE]
 //
-// Without --server it starts build/quelmo-server (beside this executable) on a free port. Every bot
-// streams 10 states a second and sends one reliable call a second to its room; the receivers count each
-// call, so lost and duplicated calls are exact. The last line sums it up:
-//   loadtest: players=N lost=N dup=N p99_ms=X server_cpu=X server_rss_mb=X
+// Without --server it starts build/quelmo-server (beside this executable) on a free port, with
+// --server-config as its settings. Every bot streams 10 states a second and sends one reliable call a
+// second to its room; the receivers count each call, so lost and duplicated calls are exact. With
+// --connect-burst, N newcomers connect at once a second into the measured time (each joins a room or
+// makes one, as the game does), and the relay latency of the players already in rooms while they
+// arrive is printed as `connect-burst-p99-ms: X`. The last line sums it up, and says FAILED when the
+// run did not work (bots that never got in, or were refused as the server was full, lost calls):
+//   loadtest: OK|FAILED players=N full=N lost=N dup=N p99_ms=X server_cpu=X server_rss_mb=X
 // server_cpu is the server process's CPU time over the measured seconds, in percent of one core.
 #include <unistd.h>
 
@@ -25,6 +30,7 @@ using namespace quelmo::loadtest;
 namespace {
 
 constexpr int kConnectsPerWave = 2;
+constexpr int kBurstThreads = 4;
 constexpr int64_t kConnectWaveMicros = 10'000;
 
 std::filesystem::path besideThisExecutable(const char* name) {
@@ -45,18 +51,39 @@ bool waitFor(const std::function<bool()>& done, int seconds, const char* what) {
   return true;
 }
 
+// The 99th percentile of the samples that arrived in [from, to), in milliseconds; -1 with none.
+double p99Between(const std::vector<std::vector<LatencySample>>& perThread, int64_t from, int64_t to) {
+  std::vector<int64_t> all;
+  for (const auto& samples : perThread) {
+    for (const LatencySample& s : samples) {
+      if (s.at >= from && s.at < to) all.push_back(s.micros);
+    }
+  }
+  if (all.empty()) return -1;
+  const size_t k = std::min(all.size() - 1, all.size() * 99 / 100);
+  std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(k), all.end());
+  return static_cast<double>(all[k]) / 1000.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Quelmo room service load test"};
-  int rooms = 125, players = 8, seconds = 60, threads = 4;
-  std::string server;
-  app.add_option("--rooms", rooms, "rooms to fill")->check(CLI::Range(1, 1000));
+  int rooms = 125, players = 8, seconds = 60, threads = 4, burst = 0;
+  std::string server, serverConfig;
+  auto* roomsOption = app.add_option("--rooms", rooms, "rooms to fill")->check(CLI::Range(1, 1000));
   app.add_option("--players", players, "bots a room")->check(CLI::Range(2, 16));
   app.add_option("--seconds", seconds, "seconds of measured traffic")->check(CLI::Range(1, 3600));
   app.add_option("--server", server, "HOST:PORT of a running service (default: start one)");
   app.add_option("--threads", threads, "client threads driving the bots")->check(CLI::Range(1, 64));
+  app.add_option("--connect-burst", burst, "newcomers that connect at once during the run")
+      ->check(CLI::Range(0, 8000));
+  app.add_option("--server-config", serverConfig, "settings file for the server the run starts")
+      ->check(CLI::ExistingFile);
   CLI11_PARSE(app, argc, argv);
+  // A burst is measured against a few full rooms unless told otherwise, and needs a few seconds.
+  if (burst > 0 && roomsOption->count() == 0) rooms = 10;
+  if (burst > 0) seconds = std::max(seconds, 10);
 
   LoadRun run;
   run.rooms = rooms;
@@ -71,7 +98,7 @@ int main(int argc, char** argv) {
   ServerProcess process;
   const bool ownServer = server.empty();
   if (ownServer) {
-    if (auto started = process.start(besideThisExecutable("quelmo-server")); !started.ok()) {
+    if (auto started = process.start(besideThisExecutable("quelmo-server"), serverConfig); !started.ok()) {
       std::fprintf(stderr, "%s\n", started.error().c_str());
       return 2;
     }
@@ -93,7 +120,7 @@ int main(int argc, char** argv) {
   for (int id = 0; id < total; ++id) bots.push_back(std::make_unique<LoadBot>(id, run));
   std::atomic<int> connectFailures{0};
 
-  std::vector<std::vector<int64_t>> latencies(static_cast<size_t>(threads));
+  std::vector<std::vector<LatencySample>> latencies(static_cast<size_t>(threads));
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
@@ -121,9 +148,46 @@ int main(int argc, char** argv) {
   double cpuStart = ownServer ? process.cpuSeconds() : 0;
   const int64_t measureStart = steadyMicros();
   run.measureStart.store(measureStart, std::memory_order_release);
+  std::vector<std::unique_ptr<BurstBot>> newcomers;
+  std::atomic<int> burstIn{0};
+  int64_t burstStart = 0, burstEnd = 0;
   if (allReady) {
     std::fprintf(stderr, "loadtest: all %d bots in their rooms, measuring\n", total);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    if (burst > 0) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      for (int id = 0; id < burst; ++id) newcomers.push_back(std::make_unique<BurstBot>(id, run));
+      std::atomic<bool> burstOver{false};
+      burstStart = steadyMicros();
+      std::vector<std::thread> burstWorkers;
+      for (int t = 0; t < kBurstThreads; ++t) {
+        burstWorkers.emplace_back([&, t] {
+          const int first = burst * t / kBurstThreads, last = burst * (t + 1) / kBurstThreads;
+          for (int id = first; id < last; ++id) (void)newcomers[static_cast<size_t>(id)]->connect();
+          std::vector<bool> counted(static_cast<size_t>(last - first), false);
+          while (!burstOver.load()) {
+            for (int id = first; id < last; ++id) {
+              BurstBot& bot = *newcomers[static_cast<size_t>(id)];
+              bot.step();
+              if (!counted[static_cast<size_t>(id - first)] && (bot.inRoom() || bot.failed())) {
+                counted[static_cast<size_t>(id - first)] = true;
+                burstIn.fetch_add(1);
+              }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+          }
+        });
+      }
+      waitFor([&] { return burstIn.load() == burst; }, 30, "every newcomer to get in");
+      burstEnd = steadyMicros();
+      std::fprintf(stderr, "loadtest: %d newcomers settled in %.2f s\n", burst,
+                   static_cast<double>(burstEnd - burstStart) * 1e-6);
+      const int64_t left = measureStart + int64_t{seconds} * 1'000'000 - steadyMicros();
+      if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(left));
+      burstOver.store(true);
+      for (auto& w : burstWorkers) w.join();
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    }
   }
   run.sendingOver.store(true);
   const double wall = static_cast<double>(steadyMicros() - measureStart) * 1e-6;
@@ -135,27 +199,44 @@ int main(int argc, char** argv) {
   const bool cleanStop = ownServer ? process.stop() : true;
 
   int64_t expected = 0, unique = 0, dup = 0;
-  int failed = 0;
+  int failed = 0, full = 0, notReady = 0;
   for (const auto& bot : bots) {
     expected += int64_t{bot->callsSent()} * (players - 1);
     unique += bot->uniqueReceived();
     dup += bot->duplicates();
     failed += bot->failed();
+    full += bot->refusedFull();
   }
-  std::vector<int64_t> all;
-  for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
-  double p99 = -1;
-  if (!all.empty()) {
-    const size_t k = std::min(all.size() - 1, all.size() * 99 / 100);
-    std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(k), all.end());
-    p99 = static_cast<double>(all[k]) / 1000.0;
+  notReady = total - run.ready.load();
+  int burstFailed = 0, burstFull = 0;
+  for (const auto& bot : newcomers) {
+    burstFailed += bot->failed() || !bot->inRoom();
+    burstFull += bot->refusedFull();
   }
+  size_t samples = 0;
+  for (auto& l : latencies) samples += l.size();
+  const double p99 = p99Between(latencies, INT64_MIN, INT64_MAX);
   failed += connectFailures.load();
-  if (failed > 0) std::fprintf(stderr, "loadtest: %d bots lost their connection\n", failed);
-  if (!cleanStop) std::fprintf(stderr, "loadtest: the server did not stop cleanly\n");
+  std::vector<std::string> why;
+  if (!allReady) why.push_back(std::to_string(notReady) + " bots never got into their rooms");
+  if (full > 0) why.push_back(std::to_string(full) + " bots were refused: server full");
+  if (failed - full > 0) why.push_back(std::to_string(failed - full) + " bots lost their connection");
+  if (expected != unique) why.push_back(std::to_string(expected - unique) + " calls lost");
+  if (dup > 0) why.push_back(std::to_string(dup) + " calls duplicated");
+  if (burstFailed > 0) {
+    why.push_back(std::to_string(burstFailed) + " newcomers did not get in (" + std::to_string(burstFull) +
+                  " refused: server full)");
+  }
+  if (!cleanStop) why.push_back("the server did not stop cleanly");
+  for (const std::string& w : why) std::fprintf(stderr, "loadtest: FAILED: %s\n", w.c_str());
   std::fprintf(stderr, "loadtest: %lld calls expected, %lld received, %zu latency samples\n",
-               static_cast<long long>(expected), static_cast<long long>(unique), all.size());
-  std::printf("loadtest: players=%d lost=%lld dup=%lld p99_ms=%.2f server_cpu=%.1f server_rss_mb=%.1f\n",
-              total, static_cast<long long>(expected - unique), static_cast<long long>(dup), p99, cpu, rss);
-  return allReady && expected == unique && dup == 0 && failed == 0 ? 0 : 1;
+               static_cast<long long>(expected), static_cast<long long>(unique), samples);
+  if (burst > 0) {
+    std::printf("connect-burst-p99-ms: %.2f\n", p99Between(latencies, burstStart, burstEnd + 1'000'000));
+  }
+  std::printf(
+      "loadtest: %s players=%d full=%d lost=%lld dup=%lld p99_ms=%.2f server_cpu=%.1f server_rss_mb=%.1f\n",
+      why.empty() ? "OK" : "FAILED", total, full, static_cast<long long>(expected - unique),
+      static_cast<long long>(dup), p99, cpu, rss);
+  return why.empty() ? 0 : 1;
 }

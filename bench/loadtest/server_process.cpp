@@ -14,7 +14,7 @@ ServerProcess::~ServerProcess() {
   stop();
 }
 
-protocol::Status ServerProcess::start(const std::filesystem::path& executable) {
+protocol::Status ServerProcess::start(const std::filesystem::path& executable, const std::string& config) {
   int out[2];
   if (pipe(out) != 0) return protocol::Status::failure("loadtest: cannot make a pipe");
   pid_ = fork();
@@ -23,8 +23,13 @@ protocol::Status ServerProcess::start(const std::filesystem::path& executable) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    execl(executable.c_str(), executable.c_str(), "--port", "0", "--log-level", "warn",
-          static_cast<char*>(nullptr));
+    if (config.empty()) {
+      execl(executable.c_str(), executable.c_str(), "--port", "0", "--log-level", "warn",
+            static_cast<char*>(nullptr));
+    } else {
+      execl(executable.c_str(), executable.c_str(), "--port", "0", "--log-level", "warn", "--config",
+            config.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(out[1]);

@@ -14,8 +14,8 @@ namespace quelmo::loadtest {
 class ServerProcess {
  public:
   ~ServerProcess();
-  // Starts the executable and waits for it to name its port.
-  protocol::Status start(const std::filesystem::path& executable);
+  // Starts the executable (with a settings file unless empty) and waits for it to name its port.
+  protocol::Status start(const std::filesystem::path& executable, const std::string& config = {});
   // Sends SIGTERM and waits; true when it exited cleanly.
   bool stop();
 

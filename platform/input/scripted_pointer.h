@@ -18,6 +18,15 @@ class ScriptedPointer : public EngineSystem {
   virtual bool clickAt(float x, float y, std::string& error) = 0;
   // Types into the input field of the named object and ends the edit.
   virtual bool type(const std::string& objectName, const std::string& text, std::string& error) = 0;
+  // The centre of the named widget on the screen, in pixels from the top left.
+  virtual bool widgetCentre(const std::string& objectName, float& x, float& y, std::string& error) = 0;
+  // A pointer of the script's own, apart from the mouse and the fingers (ids kFirstScriptPointer and
+  // up), in pixels from the top left: pressed where it lands, moved while down (the widget pressed
+  // gets the drag), released. A press off the screen is refused; moves are clamped onto it.
+  static constexpr int kFirstScriptPointer = 50;
+  virtual bool pointerDownAt(int pointerId, float x, float y, std::string& error) = 0;
+  virtual void pointerMoveTo(int pointerId, float x, float y) = 0;
+  virtual void pointerUpAt(int pointerId, float x, float y) = 0;
 };
 
 }  // namespace quelmo

@@ -96,6 +96,15 @@ bool NetSystem::createRoom(const std::string& name, int maxPlayers) {
   return logged(engine_, connection_.createRoom(name, static_cast<uint8_t>(maxPlayers))).ok();
 }
 
+bool NetSystem::joinRandomOrCreateRoom(const std::string& name, int maxPlayers) {
+  if (maxPlayers < 1 || maxPlayers > 255) {
+    engine_.log().error("Room service: joinRandomOrCreateRoom \"" + name +
+                        "\": the maximum of players must be 1..255, not " + std::to_string(maxPlayers));
+    return false;
+  }
+  return logged(engine_, connection_.joinRandomOrCreateRoom(name, static_cast<uint8_t>(maxPlayers))).ok();
+}
+
 bool NetSystem::joinRoom(const std::string& name) {
   return logged(engine_, connection_.joinRoom(name)).ok();
 }

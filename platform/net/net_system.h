@@ -86,11 +86,16 @@ class NetSystem : public EngineSystem {
   std::string_view connectionStateName() const { return connection_.stateName(); }
   // Accepted by the service, whatever the lobby or room.
   bool connected() const { return connection_.isConnected(); }
+  // Why the last connection failed or ended unasked (the address tried and the reason), or empty.
+  const ConnectionProblem& connectionProblem() const { return connection_.lastProblem(); }
   // The port of the embedded service once started; 0 before.
   uint16_t embeddedPort() const { return embedded_ ? embedded_->port() : 0; }
 
   // --- lobby and rooms (each logs and returns false when not possible now) ---
   bool joinRandomRoom();
+  // Joins an open room or creates `name` as one step on the service (see RoomConnection); a created
+  // room is reported as a failed random join followed by the room joined.
+  bool joinRandomOrCreateRoom(const std::string& name, int maxPlayers);
   bool createRoom(const std::string& name, int maxPlayers);
   bool joinRoom(const std::string& name);
   bool leaveRoom();

@@ -20,6 +20,13 @@ constexpr int kQuickPings = 8;  // sent close together after connecting, so the 
 constexpr int64_t kQuickPingMicros = 50'000;
 constexpr int64_t kPingMicros = 1'000'000;
 
+// "5 s", "1.2 s".
+std::string secondsText(uint32_t ms) {
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000 != 0) text += "." + std::to_string(ms % 1000 / 100);
+  return text + " s";
+}
+
 void initialiseEnet() {
   static std::once_flag once;
   std::call_once(once, [] { enet_initialize(); });
@@ -52,9 +59,19 @@ struct RoomConnection::Impl {
     for (Outgoing& o : outbox) enet_packet_destroy(o.packet);
     outbox.clear();
   }
+  // Ends the transport. A peer that may still hold a session on the service (whatever its state:
+  // connected, half-way through the handshake, saying goodbye) is told so at once, so the service does
+  // not keep a ghost of it until a timeout.
   void close() {
     dropOutbox();
-    if (peer != nullptr) enet_peer_reset(peer);
+    if (peer != nullptr) {
+      enet_host_flush(host);  // a goodbye queued with disconnect() goes out first
+      if (peer->state == ENET_PEER_STATE_DISCONNECTING) {
+        enet_peer_reset(peer);
+      } else {
+        enet_peer_disconnect_now(peer, 0);
+      }
+    }
     peer = nullptr;
     if (host != nullptr) enet_host_destroy(host);
     host = nullptr;
@@ -64,17 +81,21 @@ struct RoomConnection::Impl {
 
 RoomConnection::RoomConnection() : impl_(std::make_unique<Impl>()) {}
 
-RoomConnection::~RoomConnection() {
-  if (impl_->peer != nullptr && impl_->peer->state == ENET_PEER_STATE_CONNECTED) {
-    enet_peer_disconnect_now(impl_->peer, 0);
-    impl_->peer = nullptr;
-  }
-}
+RoomConnection::~RoomConnection() = default;
 
 int64_t RoomConnection::localMicros() const {
+  if (clock_source_) return clock_source_();
   return std::chrono::duration_cast<std::chrono::microseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+std::string RoomConnection::address() const {
+  return settings_.host + ":" + std::to_string(settings_.port);
+}
+
+void RoomConnection::setProblem(std::string reason) {
+  problem_ = ConnectionProblem{address(), std::move(reason)};
 }
 
 bool RoomConnection::isConnected() const {
@@ -100,21 +121,26 @@ Status RoomConnection::connect(const ConnectSettings& settings) {
     return Status::failure("connect: the game version is longer than 32 bytes or has control characters");
   }
   if (impl_->host != nullptr) {
-    if (impl_->peer != nullptr && impl_->peer->state == ENET_PEER_STATE_CONNECTED) {
-      enet_peer_disconnect_now(impl_->peer, 0);
-      impl_->peer = nullptr;
-    }
     impl_->close();
     if (state_ != ConnectionState::Disconnected) onConnectionClosed(DisconnectReason::None);
   }
   initialiseEnet();
+  settings_ = settings;
   ENetAddress address{};
   if (enet_address_set_host(&address, settings.host.c_str()) != 0) {
+    setProblem("cannot resolve the host name");
     return Status::failure("connect: cannot resolve host \"" + settings.host + "\"");
   }
   address.port = settings.port;
-  impl_->host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
-  if (impl_->host == nullptr) return Status::failure("connect: cannot open a UDP socket");
+  ENetAddress local{};
+  if (!settings.bindAddress.empty() && enet_address_set_host_ip(&local, settings.bindAddress.c_str()) != 0) {
+    return Status::failure("connect: \"" + settings.bindAddress + "\" is not a local IP address");
+  }
+  impl_->host = enet_host_create(settings.bindAddress.empty() ? nullptr : &local, 1, kChannelCount, 0, 0);
+  if (impl_->host == nullptr) {
+    setProblem("cannot open a UDP socket");
+    return Status::failure("connect: cannot open a UDP socket");
+  }
   // Nothing the service sends is near ENet's 32 MiB defaults.
   impl_->host->maximumPacketSize = kMaxMessageBytes;
   impl_->host->maximumWaitingData = kClientWaitingBytes;
@@ -124,8 +150,13 @@ Status RoomConnection::connect(const ConnectSettings& settings) {
     return Status::failure("connect: no free peer to connect with");
   }
   enet_peer_timeout(impl_->peer, ENET_PEER_TIMEOUT_LIMIT, settings.timeoutMs / 2, settings.timeoutMs);
-  settings_ = settings;
   state_ = ConnectionState::Connecting;
+  joinDeadline_ = 0;
+  abandonedJoins_ = 0;
+  helloRefused_ = false;
+  lastHeard_ = localMicros();
+  probeSince_ = 0;
+  lastProbe_ = 0;
   disconnectRequested_ = false;
   paused_ = false;
   inLobby_ = false;
@@ -148,9 +179,23 @@ void RoomConnection::disconnect() {
   disconnectRequested_ = true;
   state_ = ConnectionState::Disconnecting;
   enet_peer_disconnect_later(impl_->peer, 0);
+  enet_host_flush(impl_->host);
 }
 
 void RoomConnection::onConnectionClosed(DisconnectReason reason) {
+  switch (reason) {
+    case DisconnectReason::None:
+    case DisconnectReason::Replaced:
+      break;
+    case DisconnectReason::Timeout:
+      setProblem(state_ == ConnectionState::Connecting
+                     ? "no answer within " + secondsText(settings_.timeoutMs)
+                     : "connection lost: no answer for " + secondsText(settings_.lossTimeoutMs));
+      break;
+    default:
+      if (!helloRefused_) setProblem(std::string(disconnectReasonName(reason)));
+      break;
+  }
   impl_->dropOutbox();
   impl_->peer = nullptr;
   clearRoom();
@@ -172,10 +217,14 @@ void RoomConnection::poll() {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
         t.helloSentAt = at;
-        (void)queue(Hello{kProtocolVersion, settings_.appId, settings_.gameVersion, playerName_});
+        lastHeard_ = at;
+        (void)queue(
+            Hello{kProtocolVersion, settings_.appId, settings_.gameVersion, playerName_, sessionToken_});
         flush();
         break;
       case ENET_EVENT_TYPE_RECEIVE: {
+        lastHeard_ = at;
+        probeSince_ = 0;
         auto decoded =
             decodeServerMessage(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
         enet_packet_destroy(event.packet);
@@ -208,10 +257,46 @@ void RoomConnection::poll() {
     onConnectionClosed(DisconnectReason::Timeout);
     return;
   }
-  if (isConnected() && now >= nextPing_) sendPing(now);
+  if (isConnected()) {
+    watchLiveness(now);
+    if (t.peer == nullptr) return;
+    checkJoinDeadline(now);
+    if (now >= nextPing_) sendPing(now);
+  }
   if (sendRate_ <= 0 || now >= nextSend_) {
     flush();
     if (sendRate_ > 0) nextSend_ = std::max(nextSend_ + 1'000'000 / sendRate_, now);
+  }
+}
+
+// Everything that arrived has been read: silence now is the service's. After 250 ms of it a probe (a
+// clock ping) goes out, one every 250 ms while it lasts; a probe unanswered for lossTimeoutMs ends the
+// connection. Counting from the probe, not from the last packet, keeps a frame that stalled for
+// seconds from passing for a lost service: the probe only leaves once the loop runs again.
+void RoomConnection::watchLiveness(int64_t now) {
+  constexpr int64_t kProbeAfter = 250'000;
+  if (probeSince_ != 0 && now - probeSince_ >= int64_t{settings_.lossTimeoutMs} * 1000) {
+    impl_->close();
+    onConnectionClosed(DisconnectReason::Timeout);
+    return;
+  }
+  if (now - lastHeard_ >= kProbeAfter && now - lastProbe_ >= kProbeAfter) {
+    sendPing(now);
+    lastProbe_ = now;
+    if (probeSince_ == 0) probeSince_ = now;
+  }
+}
+
+void RoomConnection::checkJoinDeadline(int64_t now) {
+  if (state_ != ConnectionState::Joining || joinDeadline_ == 0 || now < joinDeadline_) return;
+  joinDeadline_ = 0;
+  ++abandonedJoins_;
+  state_ = inLobby_ ? ConnectionState::JoinedLobby : ConnectionState::ConnectedToMaster;
+  const std::string text = "no answer from the service within " + secondsText(settings_.joinTimeoutMs);
+  if (joinKind_ == JoinRequest::Random || joinKind_ == JoinRequest::RandomOrCreate) {
+    push(RandomJoinFailed{RefusalCode::NoAnswer, text});
+  } else {
+    push(JoinFailed{joinKind_, RefusalCode::NoAnswer, text});
   }
 }
 
@@ -300,6 +385,8 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
           [&](Welcome& m) {
             if (state_ != ConnectionState::Connecting) return;
             clock_.addSample(impl_->helloSentAt, m.serverTimeMicros, receivedAt);
+            sessionToken_ = m.sessionToken;
+            problem_ = {};
             state_ = ConnectionState::ConnectedToMaster;
             nextPing_ = 0;
             push(ConnectedToMaster{});
@@ -313,15 +400,33 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
             push(LobbyJoined{});
           },
           [&](JoinRefused& m) {
+            if (state_ != ConnectionState::Joining && abandonedJoins_ > 0) {
+              --abandonedJoins_;  // the answer to a join given up at its deadline
+              return;
+            }
             if (state_ == ConnectionState::Joining) state_ = lobbyOrMaster;
+            joinDeadline_ = 0;
             if (m.request == JoinRequest::Random) {
               push(RandomJoinFailed{m.code, std::move(m.text)});
             } else {
               push(JoinFailed{m.request, m.code, std::move(m.text)});
             }
           },
-          [&](protocol::RoomJoined& m) { onRoomJoined(std::move(m)); },
+          [&](protocol::RoomJoined& m) {
+            if (state_ != ConnectionState::Joining && abandonedJoins_ > 0) {
+              // Too late: the join was given up and reported failed. Out again at once; the count
+              // stays for the RoomLeft that answers this leave.
+              (void)queue(LeaveRoom{});
+              return;
+            }
+            onRoomJoined(std::move(m));
+          },
           [&](protocol::RoomLeft&) {
+            if (state_ != ConnectionState::Leaving && state_ != ConnectionState::Joined &&
+                abandonedJoins_ > 0) {
+              --abandonedJoins_;
+              return;
+            }
             clearRoom();
             state_ = lobbyOrMaster;
             push(RoomLeft{});
@@ -403,6 +508,10 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
             ++pingsAnswered_;
           },
           [&](Refusal& m) {
+            if (m.refused == MessageType::Hello) {
+              helloRefused_ = true;
+              setProblem(std::string(refusalCodeName(m.code)) + ": " + m.text);
+            }
             push(Refused{m.refused, m.code, m.viewId, std::move(m.text)});
           },
           [&](auto& m) {
@@ -416,6 +525,8 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
 }
 
 void RoomConnection::onRoomJoined(protocol::RoomJoined&& m) {
+  const bool createdInstead = m.created && joinKind_ == JoinRequest::RandomOrCreate;
+  joinDeadline_ = 0;
   clearRoom();
   state_ = ConnectionState::Joined;
   roomName_ = m.roomName;
@@ -434,6 +545,10 @@ void RoomConnection::onRoomJoined(protocol::RoomJoined&& m) {
     viewBlocks_.emplace_back(m.viewBlockFirst, m.viewBlockFirst + m.viewBlockCount);
     nextViewId_ = m.viewBlockFirst;
   }
+  // Joining or creating was one step on the service; the client still reports a random join that
+  // found no room before the room it created.
+  if (createdInstead)
+    push(RandomJoinFailed{RefusalCode::NoOpenRoom, "no open room; created room " + m.roomName});
   push(RoomJoined{m.roomName, m.localActor});
 }
 
@@ -504,29 +619,32 @@ bool canJoin(ConnectionState s) {
 }
 }  // namespace
 
-Status RoomConnection::joinRandomRoom() {
-  if (!canJoin(state_))
-    return Status::failure("joinRandomRoom: not possible while " + std::string(stateName()));
-  if (auto queued = queue(JoinRandomRoom{}); !queued.ok()) return queued;
+Status RoomConnection::startJoin(const Message& request, JoinRequest kind) {
+  static constexpr std::string_view kNames[] = {"joinRandomRoom", "createRoom", "joinRoom",
+                                                "joinRandomOrCreateRoom"};
+  const std::string what(kNames[static_cast<size_t>(kind)]);
+  if (!canJoin(state_)) return Status::failure(what + ": not possible while " + std::string(stateName()));
+  if (auto queued = queue(request); !queued.ok()) return Status::failure(what + ": " + queued.error());
   state_ = ConnectionState::Joining;
+  joinKind_ = kind;
+  joinDeadline_ = localMicros() + int64_t{settings_.joinTimeoutMs} * 1000;
   return success();
+}
+
+Status RoomConnection::joinRandomRoom() {
+  return startJoin(JoinRandomRoom{}, JoinRequest::Random);
+}
+
+Status RoomConnection::joinRandomOrCreateRoom(std::string name, uint8_t maxPlayers) {
+  return startJoin(JoinOrCreateRoom{std::move(name), maxPlayers}, JoinRequest::RandomOrCreate);
 }
 
 Status RoomConnection::createRoom(std::string name, uint8_t maxPlayers) {
-  if (!canJoin(state_)) return Status::failure("createRoom: not possible while " + std::string(stateName()));
-  if (auto queued = queue(CreateRoom{std::move(name), maxPlayers}); !queued.ok()) {
-    return Status::failure("createRoom: " + queued.error());
-  }
-  state_ = ConnectionState::Joining;
-  return success();
+  return startJoin(CreateRoom{std::move(name), maxPlayers}, JoinRequest::Create);
 }
 
 Status RoomConnection::joinRoom(std::string name) {
-  if (!canJoin(state_)) return Status::failure("joinRoom: not possible while " + std::string(stateName()));
-  if (auto queued = queue(JoinRoom{std::move(name)}); !queued.ok())
-    return Status::failure("joinRoom: " + queued.error());
-  state_ = ConnectionState::Joining;
-  return success();
+  return startJoin(JoinRoom{std::move(name)}, JoinRequest::ByName);
 }
 
 Status RoomConnection::leaveRoom() {

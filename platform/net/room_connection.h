@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,7 +28,21 @@ struct ConnectSettings {
   std::string appId;
   std::string gameVersion;
   bool autoJoinLobby = true;  // join the lobby as soon as the service has accepted the client
-  uint32_t timeoutMs = 5000;  // for the handshake, and for a connection that stops answering
+  uint32_t timeoutMs = 5000;  // for the handshake (and the transport's own give-up)
+  // An established connection whose service has not answered a probe for this long is lost: probes go
+  // out after 250 ms of silence, so a dead service is noticed within this plus a quarter second.
+  uint32_t lossTimeoutMs = 1200;
+  // A join, create or join-or-create that has no answer by then fails with RefusalCode::NoAnswer.
+  uint32_t joinTimeoutMs = 5000;
+  std::string bindAddress = "";  // the local address to send from; empty: any
+};
+
+// Why the last connection attempt failed or the last connection ended, for the player: the address
+// tried ("HOST:PORT") and the reason in words. Empty while all is well.
+struct ConnectionProblem {
+  std::string address;
+  std::string reason;
+  bool empty() const { return reason.empty(); }
 };
 
 // How a view's stream travels: every tick's full record, unreliable and sequenced (newer wins), or
@@ -70,12 +85,19 @@ class RoomConnection {
   // or Disconnected. An older connection is dropped first (its Disconnected event comes before).
   // Connecting also resumes paused dispatch.
   Status connect(const ConnectSettings& settings);
-  // Says goodbye; Disconnected follows from poll().
+  // Says goodbye; Disconnected follows from poll(). Whatever state the connection is in, the service
+  // ends this session at once: the goodbye goes out now, and the next connect() carries the session's
+  // token, which ends it too should the goodbye be lost.
   void disconnect();
   ConnectionState state() const { return state_; }
   std::string_view stateName() const { return connectionStateName(state_); }
   // Accepted by the service, whatever the lobby or room.
   bool isConnected() const;
+  // Why the last attempt failed or the last connection ended unasked; cleared when a connection is
+  // accepted.
+  const ConnectionProblem& lastProblem() const { return problem_; }
+  // The address of the current or last connection, "HOST:PORT".
+  std::string address() const;
 
   // --- loop -------------------------------------------------------------------------------------
   // Receives and decodes all that arrived, answers the clock, sends what is due. Never blocks.
@@ -92,7 +114,10 @@ class RoomConnection {
 
   // --- lobby ------------------------------------------------------------------------------------
   Status joinLobby();
-  Status joinRandomRoom();                                  // RoomJoined or RandomJoinFailed
+  Status joinRandomRoom();  // RoomJoined or RandomJoinFailed
+  // Joins an open room, or creates `name` when there is none, in one step on the service: RoomJoined,
+  // preceded by RandomJoinFailed (NoOpenRoom) when the room was created, or RandomJoinFailed alone.
+  Status joinRandomOrCreateRoom(std::string name, uint8_t maxPlayers);
   Status createRoom(std::string name, uint8_t maxPlayers);  // RoomJoined or JoinFailed
   Status joinRoom(std::string name);                        // RoomJoined or JoinFailed
   Status leaveRoom();                                       // RoomLeft
@@ -169,6 +194,9 @@ class RoomConnection {
   // Test hook: sends a message as it is (bypassing the checks above), to show what the service does
   // with a misbehaving peer.
   Status sendRaw(const protocol::Message& message);
+  // Test hook: the clock that times probes, deadlines and the send rate (steady microseconds by
+  // default), so a test can step time instead of waiting for it. The room clock's samples use it too.
+  void setClock(std::function<int64_t()> micros) { clock_source_ = std::move(micros); }
 
  private:
   struct Impl;  // keeps ENet out of this header
@@ -188,6 +216,10 @@ class RoomConnection {
   void onRoomJoined(protocol::RoomJoined&& m);
   void onState(protocol::StateBatch&& m);
   void onConnectionClosed(DisconnectReason reason);
+  void setProblem(std::string reason);
+  void watchLiveness(int64_t now);
+  void checkJoinDeadline(int64_t now);
+  Status startJoin(const protocol::Message& request, protocol::JoinRequest kind);
   void clearRoom();
   void sendPing(int64_t now);
   void sendPendingStates();
@@ -195,6 +227,16 @@ class RoomConnection {
 
   std::unique_ptr<Impl> impl_;
   ConnectSettings settings_;
+  std::function<int64_t()> clock_source_;
+  ConnectionProblem problem_;
+  uint64_t sessionToken_ = 0;  // of the last session the service accepted; ends it on the next Hello
+  int64_t lastHeard_ = 0;      // when anything last came from the service
+  int64_t probeSince_ = 0;     // the first probe still unanswered, 0 for none
+  int64_t lastProbe_ = 0;
+  int64_t joinDeadline_ = 0;  // of the join under way, 0 for none
+  protocol::JoinRequest joinKind_ = protocol::JoinRequest::Random;
+  int abandonedJoins_ = 0;     // joins given up at their deadline whose answers may still come
+  bool helloRefused_ = false;  // the service said why it would not take this connection
   ConnectionState state_ = ConnectionState::Disconnected;
   bool disconnectRequested_ = false;
   bool inLobby_ = false;

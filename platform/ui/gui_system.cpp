@@ -300,6 +300,43 @@ bool GuiSystem::type(const std::string& objectName, const std::string& text, std
   return true;
 }
 
+bool GuiSystem::widgetCentre(const std::string& objectName, float& x, float& y, std::string& error) {
+  SceneObject* o = findWidget(objectName, error);
+  if (!o) return false;
+  // Laid out as the next pointer events will see it.
+  layoutWidgets();
+  const Vec2 c = o->getComponent<RectTransform>()->screenCenter();
+  x = c.x;
+  y = static_cast<float>(screenSize().y) - c.y;
+  return true;
+}
+
+Vec2 GuiSystem::fromTopLeft(float x, float y) const {
+  const glm::ivec2 screen = screenSize();
+  const float cx = std::clamp(x, 0.0f, static_cast<float>(screen.x - 1));
+  const float cy = std::clamp(y, 0.0f, static_cast<float>(screen.y - 1));
+  return Vec2(cx, static_cast<float>(screen.y) - cy);
+}
+
+bool GuiSystem::pointerDownAt(int pointerId, float x, float y, std::string& error) {
+  const glm::ivec2 screen = screenSize();
+  if (!(x >= 0 && y >= 0 && x < screen.x && y < screen.y)) {
+    error = "a press at " + std::to_string(x) + ", " + std::to_string(y) + " is off the " +
+            std::to_string(screen.x) + "x" + std::to_string(screen.y) + " screen";
+    return false;
+  }
+  pointerDown(pointerId, fromTopLeft(x, y));
+  return true;
+}
+
+void GuiSystem::pointerMoveTo(int pointerId, float x, float y) {
+  pointerMove(pointerId, fromTopLeft(x, y));
+}
+
+void GuiSystem::pointerUpAt(int pointerId, float x, float y) {
+  pointerUp(pointerId, fromTopLeft(x, y));
+}
+
 // ---------------------------------------------------------------- the frame
 
 void GuiSystem::pollInput() {

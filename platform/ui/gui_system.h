@@ -93,6 +93,10 @@ class GuiSystem : public ScriptedPointer {
   bool release(const std::string& objectName, std::string& error) override;
   bool clickAt(float x, float y, std::string& error) override;
   bool type(const std::string& objectName, const std::string& text, std::string& error) override;
+  bool widgetCentre(const std::string& objectName, float& x, float& y, std::string& error) override;
+  bool pointerDownAt(int pointerId, float x, float y, std::string& error) override;
+  void pointerMoveTo(int pointerId, float x, float y) override;
+  void pointerUpAt(int pointerId, float x, float y) override;
 
   // --- Frame phases.
   void pollInput() override;
@@ -120,6 +124,8 @@ class GuiSystem : public ScriptedPointer {
   };
 
   SceneObject* findWidget(const std::string& name, std::string& error) const;
+  // A pixel from the top left as a screen point from the bottom left, clamped onto the screen.
+  Vec2 fromTopLeft(float x, float y) const;
   void queueOn(Action::Kind kind, SceneObject& widget);
   void dispatch(const Action& a);
   void layoutWidgets();

@@ -105,7 +105,7 @@ TEST_F(DamageTest, DroppedFromHeightTheHelicopterIsDestroyedByTheGround) {
   ASSERT_EQ(engine->log().countContaining("collision : "), 1u);
   for (const auto& e : engine->log().entries())
     if (e.text.starts_with("collision : ")) {
-      EXPECT_NEAR(std::stof(e.text.substr(12)), 15.3f, 1.0f);
+      EXPECT_NEAR(std::stof(e.text.substr(12)), 10.8f, 1.0f);  // 12 units down, slowed by the body's drag
     }
   runUntil(7);
   EXPECT_EQ(engine->find("Heli"), nullptr);

@@ -14,6 +14,7 @@
 #include "common/common.h"
 #include "helicopter/KXHelicopterScript.h"
 #include "helicopter/helicopter.h"
+#include "lobby/lobby.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/audio_types_registration.h"
 #include "platform/core/engine.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/ui_types.h"
 #include "tests/support/engine_lookup.h"
 #include "tests/support/test_paths.h"
+#include "weapons/weapons.h"
 
 namespace quelmo::testing {
 
@@ -70,6 +72,8 @@ class HeliFixture : public ::testing::Test {
     audio::registerTypes(*registry);
     common::registerTypes(*registry);
     helicopter::registerTypes(*registry);
+    weapons::registerTypes(*registry);
+    lobby::registerTypes(*registry);  // the networked template carries a name tag
     render::registerTypes(*registry);
     ui::registerTypes(*registry);
     net::registerTypes(*registry);

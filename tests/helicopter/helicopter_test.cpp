@@ -17,20 +17,22 @@ using TarnHeliproject::KXRotate;
 
 class HelicopterTest : public HeliFixture {};
 
-TEST_F(HelicopterTest, TheTemplateHoversAtRotorSpeed0981AndTheIdleRotorApproachesIt) {
+// The templates' mass of 1000 under a gravity of -9.81 hovers at a rotor speed of 0.4905.
+TEST_F(HelicopterTest, TheTemplateHoversAtRotorSpeed04905AndTheIdleRotorApproachesIt) {
   load("[" + kGround + "," + kFollowCamera + "," + heliAt("Heli", {0, 0, 0}) + "]");
   steps(1);
-  EXPECT_NEAR(heli().currentHoverSpeed(), 0.981f, 1e-5f);
+  const float hover = 0.4905f;
+  EXPECT_NEAR(heli().currentHoverSpeed(), hover, 1e-5f);
   EXPECT_FLOAT_EQ(heli().max_Rotor_Force, 20000) << "the shared maximum replaces the declared value";
   // The first frame's step came from 0.
   const float dt = 1.0f / 60;
-  EXPECT_NEAR(heli().rotor_Velocity, 0.981f * 15 * dt * dt, 1e-6f);
-  float gapBefore = 0.981f - heli().rotor_Velocity;
+  EXPECT_NEAR(heli().rotor_Velocity, hover * 15 * dt * dt, 1e-6f);
+  float gapBefore = hover - heli().rotor_Velocity;
   steps(1);
-  EXPECT_NEAR((0.981f - heli().rotor_Velocity) / gapBefore, 1 - 15 * dt * dt, 1e-4f);
+  EXPECT_NEAR((hover - heli().rotor_Velocity) / gapBefore, 1 - 15 * dt * dt, 1e-4f);
   // A minute later the rotor has nearly settled and the helicopter still sits on the ground.
   runUntil(60);
-  EXPECT_NEAR(heli().rotor_Velocity, 0.981f, 0.001f);
+  EXPECT_NEAR(heli().rotor_Velocity, hover, 0.001f);
   EXPECT_LT(heli().altitude, 0.3f);
   EXPECT_FLOAT_EQ(heli().aerodynamicForce, heli().rotor_Velocity);
   expectNoErrors();
@@ -165,6 +167,47 @@ TEST_F(HelicopterTest, FuelAlertShowsTextAndAlarmAndAnEmptyTankStopsTheEngine) {
   h.gotStopEngine();
   steps(1);
   EXPECT_TRUE(h.stopEngine);
+
+  // The light and the locks are set when the tank runs dry, not again in every frame: a colour given to
+  // the light since stays. The hold's toggle changes them, so the next frame undoes it.
+  const MeshMaterial blink(Color{1, 1, 0, 1});
+  light.setMaterial(0, blink);
+  steps(3);
+  EXPECT_EQ(light.material(0), blink);
+  h.MUI_keepQuote();
+  ASSERT_TRUE(body().freezePositionY);
+  steps(1);
+  EXPECT_FALSE(h.keepLastY);
+  EXPECT_FALSE(body().freezePositionY);
+  EXPECT_EQ(light.material(0), h._greenRedMAT[1]);
+}
+
+// After hours of flight the rotor models still turn by the frame's step: the angles stay in 0..360
+// instead of growing until a float cannot hold the step (at 1e8 degrees floats lie 8 apart).
+TEST_F(HelicopterTest, RotorModelsKeepTurningByTheFramesStepAfterLongFlights) {
+  load("[" + kGround + "," + heliAt("Heli", {0, 20, 0}) + "]");
+  floatInAir();
+  auto& h = heli();
+  steps(1);
+  h.rotor_Rotation = 1e8f;
+  h.tail_Rotor_Rotation = 3e7f;
+  h.rotor_Velocity = 0.5f;
+  SceneObject& rotor = *h.main_Rotor_GameObject;
+  SceneObject& tail = *h.tail_Rotor_GameObject;
+  steps(2);  // the first step from so far out rounds to the floats near it
+  for (int i = 0; i < 5; ++i) {
+    h.rotor_Velocity = 0.5f;
+    const Quat rotorBefore = rotor.transform().localRotation();
+    const Quat tailBefore = tail.transform().localRotation();
+    steps(1);
+    EXPECT_GE(h.rotor_Rotation, 0.0f);
+    EXPECT_LT(h.rotor_Rotation, 360.0f);
+    EXPECT_LT(h.tail_Rotor_Rotation, 360.0f);
+    // 7200 * 0.5 / 60 = 60 degrees a frame for the main rotor, 2200 * 0.5 / 60 for the tail.
+    EXPECT_NEAR(angleBetween(rotorBefore, rotor.transform().localRotation()), 60.0f, 0.5f) << i;
+    EXPECT_NEAR(angleBetween(tailBefore, tail.transform().localRotation()), 2200.0f * 0.5f / 60.0f, 0.5f)
+        << i;
+  }
 }
 
 TEST_F(HelicopterTest, AltitudeHoldLetsGoBelow052ButKeepsTheLockUntilToggledTwice) {
@@ -363,15 +406,15 @@ TEST_F(HelicopterTest, IdleOnTheGroundItClimbsOnceWIsHeld) {
   runUntil(15);
   auto& h = heli();
   EXPECT_LT(h.altitude, 0.3f) << "the idle rotor settles below the hover speed's lift";
-  EXPECT_GT(h.rotor_Velocity, 0.95f);
+  EXPECT_GT(h.rotor_Velocity, 0.45f) << "near the hover speed, 0.49";
   input().queueKey("W", true);
   runUntil(20);
   const float at20 = h.altitude;
-  EXPECT_GT(at20, 0.3f);
-  runUntil(40);
-  const float at40 = h.altitude;
-  EXPECT_GT(at40, at20 + 5);
-  EXPECT_FLOAT_EQ(h.rotor_Velocity, 1);
+  EXPECT_GT(at20, 0.3f) << "off the ground within 5 s of W";
+  runUntil(30);
+  const float at30 = h.altitude;
+  EXPECT_GT(at30, at20 + 5);
+  EXPECT_NEAR(h.rotor_Velocity, 0.47f + 15 * 0.015f, 0.03f) << "W adds a quarter thousandth a frame";
   // Straight up: no pitch or roll from W.
   EXPECT_LT(angleBetween(kVecUp, obj("Heli").transform().up()), 1.0f);
   expectNoErrors();

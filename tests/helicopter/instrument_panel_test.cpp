@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "helicopter/KXRotatePlane.h"
@@ -50,10 +51,10 @@ TEST_F(InstrumentPanelTest, TheShippedPanelBindsEveryDialToTheHelicopterAndShows
   EXPECT_EQ(types.size(), 7u) << "one dial of each type";
 
   auto& h = heli();
-  h.rotor_Velocity = 0.6f;  // spinning up towards the hover speed
+  h.rotor_Velocity = 0.3f;  // spinning up towards the hover speed (0.49)
   obj("Heli").transform().setEulerAngles(Vec3(0, 123, 0));
   runUntil(2);
-  ASSERT_GT(h.aerodynamicForce, 0.6f);
+  ASSERT_GT(h.aerodynamicForce, 0.3f);
   char expected[32];
   std::snprintf(expected, sizeof expected, "%.1f", h.aerodynamicForce * 333.0);
   EXPECT_EQ(get<ui::Text>(std::string(kDials) + "/RotorForce/textRotationValue").text, expected);
@@ -63,6 +64,54 @@ TEST_F(InstrumentPanelTest, TheShippedPanelBindsEveryDialToTheHelicopterAndShows
   EXPECT_NEAR(deltaAngle(pointing("Fuel/Long"), h.fuel * 3.6f), 0, 0.05f);
   EXPECT_NEAR(deltaAngle(pointing("Altimeter/Long"), h.altitude * 3.6f), 0, 0.05f);
   expectNoErrors();
+}
+
+// The artificial horizon shows pitch as the horizon's offset: its ball sits in front of the plate
+// that turns about its own x, so a nose-down pitch moves the horizon up (more ground), a nose-up one down.
+TEST_F(InstrumentPanelTest, TheHorizonMovesUpForANoseDownPitchAndDownForANoseUp) {
+  load(panelAndHelicopter());
+  floatInAir();
+  steps(1);
+  auto centre = [&](const char* part) {
+    return dial(std::string("Horizon/") + part).getComponent<ui::RectTransform>()->screenCenter();
+  };
+  const Vec2 level = centre("Plate/Ball");
+  EXPECT_NEAR(glm::distance(level, centre("Back")), 0, 0.01f) << "level: the horizon in the middle";
+  for (float pitch : {10.0f, -10.0f}) {
+    SCOPED_TRACE(pitch);
+    obj("Heli").transform().setEulerAngles(Vec3(pitch, 0, 0));
+    body().setAngularVelocity(Vec3(0));
+    steps(1);
+    const float shift = centre("Plate/Ball").y - centre("Back").y;
+    // 40 pixels in front of the pivot: about 7 pixels for 10 degrees, less what levelling took.
+    EXPECT_NEAR(shift,
+                40 * std::sin(glm::radians(heli().airplaneanglex > 180 ? heli().airplaneanglex - 360
+                                                                       : heli().airplaneanglex)),
+                0.3f);
+    EXPECT_GT(std::fabs(shift), 5.0f);
+    EXPECT_EQ(shift > 0, pitch > 0) << "nose down (positive pitch) shows more ground";
+  }
+}
+
+// The fuel gauge turns once for a full tank, so its face says F just before the top and E just after,
+// and nothing reads 0 where a full tank points.
+TEST_F(InstrumentPanelTest, TheFuelFaceReadsFullAndEmptyEitherSideOfTheTop) {
+  load(panelAndHelicopter());
+  steps(1);
+  std::map<std::string, Vec2> at;
+  for (SceneObject* c : dial("Fuel/Face").children())
+    if (auto* text = c->getComponent<ui::Text>())
+      at[text->text] = c->getComponent<ui::RectTransform>()->screenCenter() -
+                       dial("Fuel/Face").getComponent<ui::RectTransform>()->screenCenter();
+  ASSERT_TRUE(at.count("F") && at.count("E"));
+  EXPECT_LT(at["F"].x, 0);
+  EXPECT_GT(at["E"].x, 0);
+  EXPECT_GT(at["F"].y, 20);
+  EXPECT_GT(at["E"].y, 20);
+  EXPECT_EQ(at.count("0"), 0u);
+  EXPECT_GT(at["1/2"].y, -1e9f);
+  EXPECT_LT(at["1/2"].y, -20) << "half a tank points down";
+  EXPECT_NEAR(pointing("Fuel/Long"), 0, 0.05f) << "a full tank points to the top, between F and E";
 }
 
 TEST_F(InstrumentPanelTest, AnEmptyTankStillStopsTheEngineThoughTheFuelGaugeSetsItBackTo0) {

@@ -15,6 +15,8 @@
 #include "helicopter/NewSmoothFollow.h"
 #include "platform/net/net_system.h"
 #include "platform/render/camera_component.h"
+#include "platform/render/render_system.h"
+#include "platform/ui/text.h"
 #include "tests/helicopter/heli_fixture.h"
 #include "tests/platform/net/engine_peers.h"
 
@@ -165,6 +167,60 @@ TEST_F(TwoPeerTest, TheUnderViewDrawsOnlyAfterThePilotsH) {
   inputOf(owner).queueKey("H", true);
   round();
   EXPECT_FALSE(draws(*mine)) << "a second H hides it";
+}
+
+// The networked helicopter carries the avatars' name tag: every peer shows the owner's name over the
+// copy, where its camera sees the tag's point; the owner sees no tag over its own.
+TEST_F(TwoPeerTest, TheHelicopterCarriesItsOwnersNameTag) {
+  Engine& owner = addPeer("Pilot");
+  Engine& other = addPeer("Watcher");
+  for (Engine* e : {&owner, &other}) render::installRender(*e, true);
+  ASSERT_NE(net::netOf(owner).instantiate("VantroVehicles/KXHelicopterReal", {0, 0, 0}, kQuatIdentity),
+            nullptr);
+  ASSERT_TRUE(runUntil([&] { return heliIn(other) && heliIn(other)->object().name() == "Pilot"; }))
+      << "the copy never took its owner's name";
+  SceneObject& copy = heliIn(other)->object();
+  SceneObject& mine = heliIn(owner)->object();
+  EXPECT_EQ(mine.name(), "Pilot");
+  for (int i = 0; i < 3; ++i) round();
+  SceneObject& tag = *copy.findChild("NameTag");
+  SceneObject& plate = *tag.findChild("Plate");
+  EXPECT_EQ(plate.findChild("Name")->getComponent<ui::Text>()->text, "Pilot");
+  EXPECT_EQ(plate.findChild("Shadow")->getComponent<ui::Text>()->text, "Pilot");
+  ASSERT_TRUE(plate.activeInHierarchy()) << "the watcher's camera looks at the helicopter";
+  const Vec3 seen = RenderSystem::of(other)->mainCamera()->worldToScreenPoint(tag.transform().position());
+  EXPECT_NEAR(plate.transform().position().x, seen.x, 0.01f);
+  EXPECT_NEAR(plate.transform().position().y, seen.y, 0.01f);
+  EXPECT_EQ(plate.transform().rotation(), kQuatIdentity) << "upright on the screen";
+  EXPECT_FALSE(mine.findChild("NameTag")->activeSelf()) << "no tag over one's own helicopter";
+  // Turned away from it, the watcher's camera shows no tag.
+  SceneObject& camera = *other.find("SharedCameraFollow");
+  camera.transform().setRotation(angleAxis(180, kVecUp) * camera.transform().rotation());
+  round();
+  EXPECT_FALSE(plate.activeInHierarchy());
+}
+
+// A wreck leaves every peer: the owner removes it through the room service 4.5 s after the crash, so
+// no peer keeps a frozen copy of it.
+TEST_F(TwoPeerTest, AWreckedHelicopterIsRemovedOnEveryPeer) {
+  Engine& owner = addPeer("Pilot");
+  Engine& other = addPeer("Watcher");
+  // Dropped from 8 units it meets the ground at about 12 units a second, far above its limit.
+  ASSERT_NE(net::netOf(owner).instantiate("VantroVehicles/KXHelicopterReal", {0, 8, 0}, kQuatIdentity),
+            nullptr);
+  ASSERT_TRUE(runUntil([&] { return heliIn(other) != nullptr; })) << "the copy never arrived";
+  ASSERT_TRUE(runUntil([&] { return owner.log().countContaining("collision : ") > 0; })) << "no crash";
+  const double crash = owner.time();
+  while (owner.time() < crash + 4.3) {
+    round();
+    ASSERT_NE(heliIn(owner), nullptr) << "removed before 4.5 s, at " << owner.time() - crash;
+    ASSERT_NE(heliIn(other), nullptr) << "the copy went before the owner's, at " << owner.time() - crash;
+  }
+  ASSERT_TRUE(runUntil([&] { return heliIn(owner) == nullptr; }));
+  EXPECT_GE(owner.time(), crash + 4.5 - 1e-6);
+  EXPECT_TRUE(runUntil([&] { return heliIn(other) == nullptr; })) << "the watcher keeps a copy of the wreck";
+  for (auto* e : {&owner, &other})
+    for (const auto& entry : e->log().entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
 }
 
 }  // namespace

@@ -42,12 +42,13 @@ class LobbyRoom : public ::testing::Test {
   }
 
   // A new engine in "demo scene2", connecting to the test server through its lobby manager.
-  Engine& addPeer(const std::string& name) {
+  Engine& addPeer(const std::string& name, const std::function<void(net::NetSettings&)>& adjust = {}) {
     Engine& e = peers_.addEngine(name, registry_, sourceContentFolder(), 7);
     installContent(e);
     net::NetSettings ns;
     ns.settingsFile = e.config().configDir / "room-service.json";
     ns.serverOverride = "127.0.0.1:" + std::to_string(peers_.port());
+    if (adjust) adjust(ns);
     net::installNet(e, ns);
     EXPECT_TRUE(e.loadSceneNow("demo scene2"));
     return e;

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "lobby/lobby.h"
+#include "platform/input/input.h"
 #include "platform/scene/content_scenes.h"
 #include "platform/storage/preferences.h"
 #include "platform/ui/gui_system.h"
@@ -96,6 +97,24 @@ TEST_F(StartScreens, EnterLoadsAtOnceShowsTheNoticeAndTheTimerNeverFires) {
   runUntil(12);
   EXPECT_EQ(engine->log().countContaining("WaitAndPrint"), 0u);
   EXPECT_EQ(engine->log().countContaining("Loaded scene \"Gender\""), 1u);
+}
+
+// The keyboard's Return (and the keypad's Enter) presses ENTER: the same load at once and notice.
+TEST_F(StartScreens, ReturnPressesEnter) {
+  for (const char* key : {"Return", "Keypad Enter"}) {
+    SCOPED_TRACE(key);
+    load(introScene(10));
+    runUntil(1.0);
+    inputOf(*engine).queueKey(key, true);
+    engine->step();
+    EXPECT_EQ(engine->sceneName(), "Gender") << "loaded at the end of the key's frame";
+    const ui::GuiCall* notice = lastCall(ui::GuiCallKind::Label);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text, "LOADING...");
+    runUntil(12);
+    EXPECT_EQ(engine->log().countContaining("WaitAndPrint"), 0u);
+    EXPECT_EQ(engine->log().countContaining("Loaded scene \"Gender\""), 1u);
+  }
 }
 
 TEST_F(StartScreens, TheButtonSitsBelowTheMiddleOfScreensOfAnySize) {

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "protocol/wire_writer.h"
+#include "tests/support/test_paths.h"
 
 namespace quelmo::protocol {
 namespace {
@@ -40,8 +45,8 @@ std::vector<Message> samples() {
   batch.entries = {StateEntry{3001, 4, 0b1010, {Vec3{1, 1, 1}, Quat{}}},
                    StateEntry{3002, 1, 1, {int32_t{9}}}};
   return {
-      Hello{kProtocolVersion, "app-1", "Quelmo_2_UPD", "Player 42"},
-      Welcome{kProtocolVersion, 99},
+      Hello{kProtocolVersion, "app-1", "Quelmo_2_UPD", "Player 42", 0x0123456789abcdefull},
+      Welcome{kProtocolVersion, 99, 0xfedcba9876543210ull},
       JoinLobby{},
       LobbyJoined{},
       ServiceStats{10, 8, 2},
@@ -51,7 +56,7 @@ std::vector<Message> samples() {
       JoinRoom{"4821"},
       LeaveRoom{},
       JoinRefused{JoinRequest::ByName, RefusalCode::RoomFull, "room 4821 is full"},
-      RoomJoined{"4821", 8, 2, 1, 1, {Member{1, "a"}, Member{2, "b"}}, 2000, 1000},
+      RoomJoined{"4821", 8, 2, 1, 1, {Member{1, "a"}, Member{2, "b"}}, 2000, 1000, true},
       RoomLeft{},
       PlayerEntered{4, "late"},
       PlayerLeft{4},
@@ -69,6 +74,7 @@ std::vector<Message> samples() {
       Ping{-5},
       Pong{-5, 77},
       Refusal{MessageType::Destroy, RefusalCode::NotOwner, 3001, "not yours"},
+      JoinOrCreateRoom{"4821", 8},
   };
 }
 
@@ -192,8 +198,16 @@ TEST(MessageCodec, DecodersRejectMalformedMessagesWithTheReason) {
        "maxPlayers: must be 1..64"},
       {"too many max players", Bytes(MessageType::CreateRoom).text("r").u8(65).done(), true,
        "maxPlayers: must be 1..64"},
-      {"empty app id", Bytes(MessageType::Hello).u16(1).text("").text("v").text("n").done(), true,
+      {"empty app id", Bytes(MessageType::Hello).u16(2).text("").text("v").text("n").i64(0).done(), true,
        "appId: is empty"},
+      {"hello without its resume token",
+       Bytes(MessageType::Hello).u16(2).text("a").text("v").text("n").done(), true,
+       "resumeToken: needs 4 bytes"},
+      {"join-or-create for no one", Bytes(MessageType::JoinOrCreateRoom).text("r").u8(0).done(), true,
+       "maxPlayers: must be 1..64"},
+      {"unknown refusal code",
+       Bytes(MessageType::JoinRefused).u8(0).u8(static_cast<uint8_t>(kLastRefusalCode) + 1).text("").done(),
+       false, "code: 21 is not a known value"},
       {"count beyond its bound", Bytes(MessageType::Instantiate).u32(0).text("p").repeat(0, 28).u8(17).done(),
        true, "viewIds: has 17 items, at most 16"},
       {"count beyond the bytes left",
@@ -259,6 +273,45 @@ TEST(MessageCodec, EncoderRefusesWhatTheDecoderWouldRefuse) {
   Instantiate noViews;
   noViews.resourcePath = "p";
   EXPECT_EQ(encodeMessage(noViews).error(), "Instantiate: viewIds: is empty");
+}
+
+// The fuzzers start from one seed per message their decoder accepts (fuzz/corpus/<fuzzer>/<Name>-<i>):
+// every seed must still decode, and every message must have one. QUELMO_WRITE_FUZZ_SEEDS=1 writes them
+// afresh from the samples above after a change of the wire format.
+TEST(MessageCodec, FuzzSeedsDecodeAndCoverEveryMessage) {
+  const auto corpus = quelmo::testing::sourceContentFolder().parent_path() / "fuzz" / "corpus";
+  const bool write = std::getenv("QUELMO_WRITE_FUZZ_SEEDS") != nullptr;
+  const std::vector<Message> all = samples();
+  for (const char* side : {"client", "server"}) {
+    SCOPED_TRACE(side);
+    const bool fromClient = std::string_view(side) == "client";
+    const auto folder = corpus / ("quelmo_fuzz_protocol_" + std::string(side) + "_message");
+    if (write) {
+      std::filesystem::remove_all(folder);
+      std::filesystem::create_directories(folder);
+      int index = 0;
+      for (const Message& m : all) {
+        const Origin origin = messageTable()[m.index()].origin;
+        if (origin != Origin::Either && (origin == Origin::Client) != fromClient) continue;
+        auto bytes = encodeMessage(m).value();
+        std::ofstream(folder / (std::string(messageName(typeOf(m))) + "-" + std::to_string(index++)),
+                      std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      }
+    }
+    std::set<std::string_view> covered;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      auto decoded = fromClient ? decodeClientMessage(bytes) : decodeServerMessage(bytes);
+      ASSERT_TRUE(decoded.ok()) << entry.path() << ": " << decoded.error();
+      covered.insert(messageName(typeOf(decoded.value())));
+    }
+    for (const MessageInfo& info : messageTable()) {
+      if (info.origin != Origin::Either && (info.origin == Origin::Client) != fromClient) continue;
+      EXPECT_TRUE(covered.contains(info.name)) << "no seed for " << info.name;
+    }
+  }
 }
 
 }  // namespace

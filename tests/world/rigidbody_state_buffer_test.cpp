@@ -4,6 +4,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <vector>
+
 namespace quelmo::world {
 namespace {
 
@@ -77,20 +79,42 @@ TEST(RigidbodyStateBuffer, ExtrapolatesUpToTheLimitThenStops) {
   EXPECT_EQ(b.sample(12.0, 0.5).kind, RigidbodySample::Kind::None);
 }
 
-TEST(RigidbodyStateBuffer, OutOfOrderStatesAreKeptAndReportedWhileInside) {
+TEST(RigidbodyStateBuffer, OutOfOrderStatesAreKeptInArrivalOrder) {
   RigidbodyStateBuffer b;
-  EXPECT_TRUE(b.receive(at(1.0, Vec3(1))));
-  EXPECT_TRUE(b.receive(at(1.2, Vec3(2))));
-  EXPECT_FALSE(b.receive(at(1.1, Vec3(3))));  // late: stored first all the same
+  b.receive(at(1.0, Vec3(1)));
+  b.receive(at(1.2, Vec3(2)));
+  b.receive(at(1.1, Vec3(3)));  // late: stored first all the same
   EXPECT_DOUBLE_EQ(b.at(0).timestamp, 1.1);
   EXPECT_DOUBLE_EQ(b.at(1).timestamp, 1.2);
-  // Every state after it is reported as long as the disorder is among the counted records.
-  for (int i = 0; i < 17; ++i) EXPECT_FALSE(b.receive(at(2.0 + i, Vec3(0)))) << i;
+  for (int i = 0; i < 30; ++i) b.receive(at(2.0 + i, Vec3(0)));
   EXPECT_EQ(b.count(), 20);
-  // Two more push the 1.2 / 1.1 pair out of the 20 records.
-  EXPECT_FALSE(b.receive(at(30, Vec3(0))));
-  EXPECT_TRUE(b.receive(at(31, Vec3(0))));
-  EXPECT_EQ(b.count(), 20);
+}
+
+// Each disordered pair is reported once, by the state that makes it, however long it stays among the
+// counted records.
+TEST(RigidbodyStateBuffer, EachDisorderedPairIsReportedOnceWhenItArrives) {
+  struct Case {
+    const char* what;
+    std::vector<double> stamps;
+    std::vector<size_t> reported;  // indices of the states whose receive reports a disorder
+  };
+  const Case cases[] = {
+      {"in order", {1.0, 1.1, 1.2, 1.3}, {}},
+      {"equal stamps are in order", {1.0, 1.0, 1.0}, {}},
+      {"one late state, then many in order", {1.0, 1.2, 1.1, 2.0, 3.0, 4.0, 5.0, 6.0}, {2}},
+      {"two late states in a row", {1.0, 3.0, 2.0, 1.5, 4.0}, {2, 3}},
+      {"a late state past the buffer's reach",
+       {1.0, 1.2, 1.1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 0.5},
+       {2, 24}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RigidbodyStateBuffer b;
+    std::vector<size_t> reported;
+    for (size_t i = 0; i < c.stamps.size(); ++i)
+      if (!b.receive(at(c.stamps[i], Vec3(0)))) reported.push_back(i);
+    EXPECT_EQ(reported, c.reported);
+  }
 }
 
 }  // namespace

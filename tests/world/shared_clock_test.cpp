@@ -36,6 +36,22 @@ TEST_F(SharedClock, MasterAloneSendsSetTimeToItselfAndKeepsItsClock) {
   EXPECT_EQ(time.atc->month, 3);
 }
 
+// The master's day 31 of May reaches a peer whose sky is in June: its sky takes day 30, and its day
+// label reads what its sky shows.
+TEST_F(SharedClock, ADayTheLocalMonthLacksIsShownAsTheDayTheSkyTook) {
+  Engine& a = addPeer("a");
+  stopAt(*clock(a).atc, 10, 31, 5);
+  ASSERT_TRUE(runUntil([&] { return netOf(a).inRoom(); }));
+  Engine& b = addPeer("b");
+  VantroTime& time = clock(b);
+  stopAt(*time.atc, 9, 3, 6);
+  ASSERT_TRUE(runUntil([&] { return time.atc->day != 3; }));
+  EXPECT_EQ(time.atc->day, 30);
+  EXPECT_EQ(time.dayText->text, "30 /");
+  EXPECT_EQ(time.monthText->text, "5") << "the month label is the master's, as the call says";
+  EXPECT_EQ(clock(a).dayText->text, "31 /");
+}
+
 TEST_F(SharedClock, SetTimeDuringTheLabelWaitShowsAtOnceUntilTheRefreshShowsLocalValues) {
   Engine& a = addPeer("a");
   stopAt(*clock(a).atc, 21.5f, 12, 5);

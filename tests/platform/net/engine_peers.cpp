@@ -14,9 +14,21 @@ EnginePeers::EnginePeers(server::ServerSettings settings, std::shared_ptr<spdlog
     logger =
         std::make_shared<spdlog::logger>("room-service", std::make_shared<spdlog::sinks::null_sink_mt>());
   }
+  settings_ = settings;
+  logger_ = logger;
   server_ = std::make_unique<server::Server>(settings, std::move(logger));
   auto started = server_->start();
   if (!started.ok()) ADD_FAILURE() << started.error();
+}
+
+bool EnginePeers::restartServer() {
+  server::ServerSettings settings = settings_;
+  settings.port = server_->port();
+  server_ = std::make_unique<server::Server>(settings, logger_);
+  auto started = server_->start();
+  if (!started.ok()) ADD_FAILURE() << started.error();
+  inRoom_.clear();
+  return started.ok();
 }
 
 EnginePeers::EnginePeers() : EnginePeers(RoomHarness::testSettings()) {}

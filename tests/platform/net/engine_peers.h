@@ -27,6 +27,10 @@ class EnginePeers {
   ~EnginePeers();
 
   server::Server& server() { return *server_; }
+  // The server dies as a killed process does (no goodbye); restartServer() starts a fresh one on the
+  // same port, as an operator would.
+  void killServer() { server_->abandon(); }
+  bool restartServer();
   uint16_t port() const { return server_->port(); }
   std::vector<std::unique_ptr<Engine>>& engines() { return engines_; }
 
@@ -49,6 +53,8 @@ class EnginePeers {
   void settle(int rounds = 30);
 
  private:
+  server::ServerSettings settings_;
+  std::shared_ptr<spdlog::logger> logger_;
   std::unique_ptr<server::Server> server_;
   std::vector<std::unique_ptr<Engine>> engines_;
   std::vector<Engine*> inRoom_;

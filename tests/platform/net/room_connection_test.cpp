@@ -199,5 +199,167 @@ TEST_F(InRoomTest, LeavingReturnsToTheLobby) {
   ASSERT_TRUE(harness.runUntil([&] { return a->players().size() == 1; }));
 }
 
+namespace reconnect {
+
+// Every way a client can leave the service, each ending its old session on the server at once.
+enum class Leaving {
+  ConnectWhileConnected,
+  ConnectWhileConnecting,
+  ConnectWhileDisconnecting,
+  DisconnectThenConnect,
+  Destruction
+};
+
+struct LeaveCase {
+  Leaving how;
+  bool leaverIsMaster;
+};
+
+std::string caseName(const ::testing::TestParamInfo<LeaveCase>& info) {
+  static const char* kNames[] = {"ConnectWhileConnected", "ConnectWhileConnecting",
+                                 "ConnectWhileDisconnecting", "DisconnectThenConnect", "Destruction"};
+  return std::string(kNames[static_cast<int>(info.param.how)]) +
+         (info.param.leaverIsMaster ? "Master" : "Member");
+}
+
+class ReconnectTest : public ::testing::TestWithParam<LeaveCase> {
+ protected:
+  RoomHarness harness;
+};
+
+// One round polls the server and every client once, as one frame of the game would: 12 rounds stand for
+// 200 ms at 60 frames a second. Before, the old session stayed until the transport timed out (5-10 s).
+constexpr int kRoundsIn200Ms = 12;
+
+TEST_P(ReconnectTest, TheOtherPeerSeesThePlayerLeaveWithin200Ms) {
+  const LeaveCase c = GetParam();
+  RoomConnection* first = &harness.addClient("first");
+  RoomConnection* second = &harness.addClient("second");
+  harness.fillRoom("ghosts", {first, second});
+  RoomConnection& leaver = c.leaverIsMaster ? *first : *second;
+  RoomConnection& observer = c.leaverIsMaster ? *second : *first;
+  const uint32_t leaverActor = leaver.localActor();
+  harness.clearEvents();
+
+  const ConnectSettings settings = harness.connectSettings();
+  switch (c.how) {
+    case Leaving::ConnectWhileConnected:
+      ASSERT_TRUE(leaver.connect(settings).ok());
+      break;
+    case Leaving::ConnectWhileConnecting:
+      ASSERT_TRUE(leaver.connect(settings).ok());
+      leaver.poll();
+      ASSERT_EQ(leaver.state(), ConnectionState::Connecting);
+      ASSERT_TRUE(leaver.connect(settings).ok());
+      break;
+    case Leaving::ConnectWhileDisconnecting:
+      leaver.disconnect();
+      leaver.poll();  // the server has not answered the goodbye yet
+      ASSERT_EQ(leaver.state(), ConnectionState::Disconnecting);
+      ASSERT_TRUE(leaver.connect(settings).ok());
+      break;
+    case Leaving::DisconnectThenConnect:
+      leaver.disconnect();
+      ASSERT_TRUE(leaver.connect(settings).ok());
+      break;
+    case Leaving::Destruction:
+      harness.removeClient(leaver);
+      break;
+  }
+  int rounds = 0;
+  while (rounds < kRoundsIn200Ms && harness.eventsOf<PlayerLeft>(observer).empty()) {
+    harness.settle(1);
+    ++rounds;
+  }
+  auto left = harness.eventsOf<PlayerLeft>(observer);
+  ASSERT_EQ(left.size(), 1u) << "after " << rounds << " rounds";
+  EXPECT_EQ(left[0].actor, leaverActor);
+  ASSERT_EQ(observer.players().size(), 1u);
+  if (c.leaverIsMaster) {
+    ASSERT_TRUE(harness.received<MasterSwitched>(observer));
+    EXPECT_TRUE(observer.isMasterClient());
+  }
+  // The room is no longer taken by a ghost: the reconnected player can join it again as a newcomer.
+  if (c.how != Leaving::Destruction) {
+    ASSERT_TRUE(harness.runUntil([&] { return leaver.state() == ConnectionState::JoinedLobby; }));
+    ASSERT_TRUE(leaver.joinRoom("ghosts").ok());
+    ASSERT_TRUE(harness.runUntil([&] { return leaver.inRoom() && observer.players().size() == 2; }));
+  }
+  EXPECT_EQ(harness.server().stats().sessions, c.how == Leaving::Destruction ? 1u : 2u);
+}
+
+std::vector<LeaveCase> allCases() {
+  std::vector<LeaveCase> cases;
+  for (Leaving how :
+       {Leaving::ConnectWhileConnected, Leaving::ConnectWhileConnecting, Leaving::ConnectWhileDisconnecting,
+        Leaving::DisconnectThenConnect, Leaving::Destruction}) {
+    for (bool master : {false, true}) cases.push_back({how, master});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOfLeaving, ReconnectTest, ::testing::ValuesIn(allCases()), caseName);
+
+}  // namespace reconnect
+
+// The service killed outright: no goodbye, no answers. With the client's time stepped 20 ms a round, it
+// notices within 2 s, says why and which address, and is Disconnected.
+TEST(ServiceLoss, IsNoticedWithinTwoSecondsAndNamed) {
+  RoomHarness harness;
+  harness.useSteppedClock(20'000);
+  RoomConnection& a = harness.addClient("a");
+  RoomConnection& b = harness.addClient("b");
+  harness.fillRoom("lost", {&a, &b});
+  harness.settle(100);  // two seconds of quiet room: the probes keep it alive
+  ASSERT_TRUE(a.inRoom() && b.inRoom());
+  harness.server().abandon();
+  const int64_t killedAt = harness.steppedMicros;
+  ASSERT_TRUE(harness.runUntil([&] { return harness.received<Disconnected>(a); }));
+  EXPECT_LE(harness.steppedMicros - killedAt, 2'000'000);
+  EXPECT_EQ(harness.eventsOf<Disconnected>(a)[0].reason, DisconnectReason::Timeout);
+  EXPECT_EQ(a.state(), ConnectionState::Disconnected);
+  EXPECT_FALSE(a.inRoom());
+  EXPECT_EQ(a.lastProblem().address, "127.0.0.1:" + std::to_string(harness.connectSettings().port));
+  EXPECT_EQ(a.lastProblem().reason, "connection lost: no answer for 1.2 s");
+}
+
+// A frame that stalls (a scene load) is not a lost service: the probe only leaves when the loop runs.
+TEST(ServiceLoss, AStalledFrameIsNotALoss) {
+  RoomHarness harness;
+  harness.useSteppedClock(20'000);
+  RoomConnection& a = harness.addClient("a");
+  harness.settle(10);
+  harness.steppedMicros += 3'000'000;
+  harness.settle(100);
+  EXPECT_FALSE(harness.received<Disconnected>(a));
+  EXPECT_EQ(a.state(), ConnectionState::JoinedLobby);
+}
+
+// A join the service never answers fails at the client's deadline through the usual event; the answer
+// that comes after all is turned down: the client leaves that room at once.
+TEST(JoinDeadline, AnUnansweredJoinFailsAndALateAnswerIsLeft) {
+  RoomHarness harness;
+  harness.useSteppedClock(50'000);
+  // Only the join's deadline counts here: a service silent this long would otherwise be taken for lost.
+  harness.adjustSettings = [](ConnectSettings& s) { s.lossTimeoutMs = 60'000; };
+  RoomConnection& a = harness.addClient("a");
+  RoomConnection& b = harness.addClient("b");
+  harness.fillRoom("late", {&a});
+  harness.clearEvents();
+  harness.setServerFrozen(true);
+  ASSERT_TRUE(b.joinRoom("late").ok());
+  harness.settle(99);  // 4.95 s of the clients' time
+  EXPECT_EQ(b.state(), ConnectionState::Joining);
+  harness.settle(2);
+  ASSERT_EQ(testing::describeAll(harness.events(b)), (std::vector<std::string>{"join-failed no answer"}));
+  EXPECT_EQ(b.state(), ConnectionState::JoinedLobby);
+  harness.setServerFrozen(false);
+  ASSERT_TRUE(harness.runUntil([&] { return harness.received<PlayerLeft>(a); }));
+  harness.settle();
+  EXPECT_FALSE(b.inRoom());
+  EXPECT_EQ(testing::describeAll(harness.events(b)), (std::vector<std::string>{"join-failed no answer"}));
+  EXPECT_EQ(a.players().size(), 1u);
+}
+
 }  // namespace
 }  // namespace quelmo::net

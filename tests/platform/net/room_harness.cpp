@@ -31,11 +31,9 @@ RoomHarness::~RoomHarness() {
 net::RoomConnection& RoomHarness::startClient(const std::string& name, const std::string& gameVersion) {
   Client& client = clients_.emplace_back();
   client.connection = std::make_unique<net::RoomConnection>();
+  if (stepMicros_ > 0) client.connection->setClock([this] { return steppedMicros; });
   EXPECT_TRUE(client.connection->setPlayerName(name).ok());
-  net::ConnectSettings settings;
-  settings.host = "127.0.0.1";
-  settings.port = server_->port();
-  settings.appId = kAppId;
+  net::ConnectSettings settings = connectSettings();
   settings.gameVersion = gameVersion;
   auto connected = client.connection->connect(settings);
   EXPECT_TRUE(connected.ok()) << connected.error();
@@ -49,8 +47,23 @@ net::RoomConnection& RoomHarness::addClient(const std::string& name, const std::
   return c;
 }
 
+net::ConnectSettings RoomHarness::connectSettings() const {
+  net::ConnectSettings settings;
+  settings.host = "127.0.0.1";
+  settings.port = server_->port();
+  settings.appId = kAppId;
+  settings.gameVersion = kGameVersion;
+  if (adjustSettings) adjustSettings(settings);
+  return settings;
+}
+
+void RoomHarness::removeClient(const net::RoomConnection& client) {
+  std::erase_if(clients_, [&](const Client& c) { return c.connection.get() == &client; });
+}
+
 void RoomHarness::round() {
-  server_->poll(1);
+  steppedMicros += stepMicros_;
+  if (!serverFrozen_) server_->poll(1);
   for (Client& c : clients_) {
     if (c.frozen) continue;
     c.connection->poll();

@@ -34,6 +34,18 @@ class RoomHarness {
 
   // A frozen client is not polled at all, like a peer whose process hangs.
   void setFrozen(const net::RoomConnection& client, bool frozen);
+  // Destroys a client (its recorded events go with it), like a game that quits.
+  void removeClient(const net::RoomConnection& client);
+  // While frozen the server is not polled: it answers nothing, as when its machine stalls.
+  void setServerFrozen(bool frozen) { serverFrozen_ = frozen; }
+  // The settings clients of this harness connect with, after adjustSettings.
+  net::ConnectSettings connectSettings() const;
+  std::function<void(net::ConnectSettings&)> adjustSettings;
+
+  // Time for the clients as the test steps it: every client started after useSteppedClock() reads
+  // `steppedMicros`, which each round moves on by `stepMicros`.
+  void useSteppedClock(int64_t stepMicros) { stepMicros_ = stepMicros; }
+  int64_t steppedMicros = 1'000'000;
 
   // Polls the server and every client, recording events, until `done` holds or about 5 s have passed.
   bool runUntil(const std::function<bool()>& done);
@@ -65,6 +77,8 @@ class RoomHarness {
  private:
   void round();
 
+  bool serverFrozen_ = false;
+  int64_t stepMicros_ = 0;
   std::ostringstream log_;
   std::shared_ptr<spdlog::logger> logger_;
   std::unique_ptr<server::Server> server_;
