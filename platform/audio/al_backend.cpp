@@ -1,7 +1,11 @@
 #include "platform/audio/al_backend.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace quelmo::audio::detail {
 namespace {
@@ -11,6 +15,57 @@ constexpr int kMixChunkFrames = 1024;
 template <typename Fn>
 Fn procAddress(ALCdevice* device, const char* name) {
   return reinterpret_cast<Fn>(alcGetProcAddress(device, name));
+}
+
+// While it lives, what is written to standard error goes to a temporary file instead: the sound library
+// and the system's audio layers it loads print their own complaints there when no output opens. text()
+// gives them back, so the device can say once, in the game's log, why sound is off.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = file_ ? ::dup(STDERR_FILENO) : -1;
+    if (saved_ >= 0) ::dup2(::fileno(file_), STDERR_FILENO);
+  }
+  ~StderrCapture() { restore(); }
+  std::string text() {
+    restore();
+    std::string out;
+    if (!file_) return out;
+    std::rewind(file_);
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, file_) && out.size() < 16384) out += buffer;
+    return out;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
+
+// The last line of the library's complaint that names what could not be done, without its prefix:
+// "Could not open playback device 'default': No such file or directory".
+std::string reasonIn(const std::string& text) {
+  std::string best;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (const size_t at = line.find("ould not"); at != std::string::npos && at > 0)
+      best = line.substr(at - 1);
+  }
+  if (best.size() > 200) best.resize(200);
+  return best;
 }
 
 }  // namespace
@@ -25,10 +80,13 @@ AlBackend::AlBackend(ALCdevice* device, bool loopback, AudioLog log)
 
 std::unique_ptr<AlBackend> AlBackend::openOutput(const std::string& deviceName, int maxVoices, AudioLog log,
                                                  std::string& error) {
+  StderrCapture capture;
   ALCdevice* device = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());
+  const std::string complaint = capture.text();
   if (!device) {
     error = deviceName.empty() ? "no output device could be opened"
                                : "the output device \"" + deviceName + "\" could not be opened";
+    if (const std::string why = reasonIn(complaint); !why.empty()) error += " (" + why + ")";
     return nullptr;
   }
   std::unique_ptr<AlBackend> backend(new AlBackend(device, false, std::move(log)));

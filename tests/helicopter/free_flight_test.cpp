@@ -236,6 +236,22 @@ TEST(FreeFlightTest, TheViewFromBelowIsFramedInsideTheScreen) {
   }
 }
 
+// The start screen's helicopter does not stand still: its rotors turn from frame to frame.
+TEST(FreeFlightTest, TheStartScreensHelicopterTurnsItsRotors) {
+  std::vector<std::string> errors;
+  auto engine = freeFlight("[]", errors, false, "StartScreen");
+  engine->step();
+  for (const char* rotor : {"Rotor", "Tail Rotor"}) {
+    SCOPED_TRACE(rotor);
+    SceneObject& o = *engine->find(rotor);
+    const Quat before = o.transform().localRotation();
+    engine->step();
+    engine->step();
+    EXPECT_GT(angleBetween(before, o.transform().localRotation()), 10.0f);
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // A scripted drag on the touch joystick: the knob follows the finger and feeds the virtual axes while
 // it moves, and the release centres both.
 TEST(ScriptedDrag, TheTouchJoystickFollowsADragAndCentresOnRelease) {

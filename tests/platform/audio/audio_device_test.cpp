@@ -314,6 +314,25 @@ TEST_P(AudioDeviceTiming, OnlyAFallbackIsLogged) {
   }
 }
 
+// With no sound output the sound library's own complaints (and those of the system's audio layers it
+// loads) stay off standard error; the device says once, in the log, that sound is off and why.
+TEST(AudioDeviceOutput, AMissingOutputIsSaidOnceWithItsReasonAndNothingOnStandardError) {
+  std::vector<std::string> lines;
+  AudioDeviceSettings settings;
+  settings.mode = AudioMode::Device;
+  settings.deviceName = "quelmo test: no such output";
+  settings.log = [&lines](std::string line) { lines.push_back(std::move(line)); };
+  ::testing::internal::CaptureStderr();
+  { AudioDevice device(settings); }
+  const std::string noise = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(noise, "");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0],
+              ::testing::StartsWith("audio: the output device \"quelmo test: no such output\" could not be "
+                                    "opened"));
+  EXPECT_THAT(lines[0], ::testing::EndsWith("; sound is off"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, AudioDeviceTiming,
                          ::testing::Values(Kind::Loopback, Kind::Silent, Kind::Fallback),
                          [](const auto& info) { return kindName(info.param); });
