@@ -566,7 +566,7 @@ void Server::poll(uint32_t timeoutMs) {
         event.type == ENET_EVENT_TYPE_CONNECT || event.type == ENET_EVENT_TYPE_DISCONNECT;
     d.handle(event);
     got = enet_host_check_events(d.host, &event);
-    if (got == 0 && stoppedReading && extraServices < kExtraServicesPerTurn) {
+    if (got == 0 && (stoppedReading || d.socketHasData()) && extraServices < kExtraServicesPerTurn) {
       ++extraServices;
       got = d.service(&event, 0);
     }
