@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace quelmo::packages {
 
