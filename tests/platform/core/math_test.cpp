@@ -13,8 +13,8 @@ void expectVec(Vec3 got, Vec3 want, float tol = 1e-3f) {
 
 struct EulerCase {
   Vec3 euler;
-  Vec3 forward;    // where local +z ends up
-  Vec3 readBack;   // angles as read back, in 0..360
+  Vec3 forward;   // where local +z ends up
+  Vec3 readBack;  // angles as read back, in 0..360
 };
 
 TEST(MathTest, EulerAnglesRotateZThenXThenYAndReadBackIn0To360) {
