@@ -28,7 +28,7 @@ TEST(MathTest, EulerAnglesRotateZThenXThenYAndReadBackIn0To360) {
       {{0, 400, 0}, {0.6428f, 0, 0.766f}, {0, 40, 0}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "euler " << c.euler.x << "," << c.euler.y << "," << c.euler.z);
+    SCOPED_TRACE(::testing::Message() << "euler " << c.euler.x << "," << c.euler.y << "," << c.euler.z);
     Quat q = eulerToQuat(c.euler);
     expectVec(q * kVecForward, c.forward);
     expectVec(quatToEuler(q), c.readBack, 2e-2f);
