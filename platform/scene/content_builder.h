@@ -6,6 +6,11 @@
 //   { "name": "Heli", "tag": "Player", "active": true,
 //     "position": [0, 2, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
 //     "template": "VantroVehicles/Car",          // optional: place a copy of a template here
+//     "overrides": [ { "object": "AimCamera", "type": "Camera", "enabled": false,
+//                      "fields": { "fieldOfView": 40 } } ],
+//                                                // with a template: fields and enabled flags of its
+//                                                // components ("object": a path below the root; none:
+//                                                // the root)
 //     "components": [ { "type": "KXRotate", "enabled": true, "fields": { "speed": 90 } } ],
 //     "children": [ ... ] }
 // Field values and "active" may differ by platform: {"desktop": ..., "touch": ...}.
