@@ -133,7 +133,7 @@ TEST_F(ContentTest, TemplatesInstantiateFreshCopiesWithInnerReferences) {
     {"name": "Placed", "template": "Things/Pair", "position": [5, 0, 0]},
     {"name": "Tuned", "template": "Things/Pair", "overrides": [
       {"type": "Linker", "fields": {"speed": 7}},
-      {"object": "Inner", "type": "Linker", "enabled": false, "fields": {"speed": 3, "target": {"ref": "Placed"}}}]}]})");
+      {"object": "Inner", "active": false, "type": "Linker", "enabled": false, "fields": {"speed": 3, "target": {"ref": "Placed"}}}]}]})");
   auto e = makeEngine();
   e->loadSceneNow("One");
   SceneObject& a = e->instantiate("Things/Pair", {10, 0, 0}, eulerToQuat({0, 90, 0}));
@@ -157,6 +157,7 @@ TEST_F(ContentTest, TemplatesInstantiateFreshCopiesWithInnerReferences) {
   EXPECT_EQ(tunedInner.speed, 3);
   EXPECT_EQ(tunedInner.target.get(), placed);
   EXPECT_FALSE(tunedInner.enabled());
+  EXPECT_FALSE(tunedInner.object().activeSelf());
   EXPECT_TRUE(placed->findChild("Inner")->getComponent<Linker>()->enabled());
   EXPECT_EQ(placed->getComponent<Linker>()->speed, 0);
   EXPECT_EQ(la->speed, 0);
@@ -202,7 +203,7 @@ TEST_F(ContentTest, BrokenContentIsReportedWithFileObjectAndField) {
        R"({"objects": [{"name": "A", "template": "Things/Pair", "overrides": [{"object": "Inner", "type": "Linker", "fields": {"sped": 1}}]}]})",
        "scenes/One.json: A/Inner: Linker.sped: unknown field"},
       {"override without a template", R"({"objects": [{"name": "A", "overrides": []}]})",
-       "scenes/One.json: A: overrides: only a placed template has components to override"},
+       "scenes/One.json: A: overrides: only a placed template has objects to override"},
   };
   write(dir / "scenes/Two.json", R"({"objects": []})");
   for (const auto& c : cases) {
