@@ -14,6 +14,7 @@
 #include "platform/net/net_system.h"
 #include "platform/physics/physics_system.h"
 #include "platform/ui/ui_types.h"
+#include "weapons/weapons.h"
 #include "world/world.h"
 
 namespace quelmo::app {
@@ -33,6 +34,7 @@ std::shared_ptr<TypeRegistry> makeRegistry() {
   chat::registerTypes(*registry);
   world::registerTypes(*registry);
   helicopter::registerTypes(*registry);
+  weapons::registerTypes(*registry);
   enemies::registerTypes(*registry);
   missions::registerTypes(*registry);
   return registry;

@@ -14,7 +14,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/net/network_view.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"

@@ -1,5 +1,7 @@
 #include "common/SoundRunTime.h"
 
+#include "platform/core/type_registry.h"
+
 #include <stdexcept>
 
 #include "platform/audio/audio_source.h"

@@ -32,7 +32,7 @@
 #include "enemies/BulletController.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_clip_resource.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnFlakFramework {
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 
 namespace TarnHeliproject {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "helicopter/NewSmoothFollow.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/render/camera_component.h"
 
 namespace TarnHeliproject {

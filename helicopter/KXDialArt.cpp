@@ -1,5 +1,7 @@
 #include "helicopter/KXDialArt.h"
 
+#include "platform/core/engine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "helicopter/dial_painter.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/sprite.h"
 
 namespace quelmo {

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 
 namespace TarnHeliproject {
 

@@ -97,7 +97,11 @@ void KXHeliHealth::onGui() {
   const float y = barPosition.y;
   gui.box(ui::GuiRect{x - 4, y - 4, barSize.x + 8, barSize.y + 8});
   if (f > 0) {
-    gui.setColor({1 - f * 0.8f, 0.25f + f * 0.7f, 0.2f, 1});
+    // The fill: a plain box whose colour goes from green to red as health falls.
+    ui::GuiSkin fill = gui.skin();
+    fill.boxBackground = {1, 1, 1, 0.85f};
+    gui.setSkin(fill);
+    gui.setColor({0.2f + 0.8f * (1 - f), 0.25f + 0.6f * f, 0.15f, 1});
     gui.box(ui::GuiRect{x, y, barSize.x * f, barSize.y});
     gui.setColor({1, 1, 1, 1});
   }

@@ -9,7 +9,7 @@
 //
 // In content: {"type": "KXHeliHealth", "fields": {"health": 100}} on the helicopter's root object.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/render/mesh_renderer.h"
 
 namespace TarnHeliproject {

@@ -21,7 +21,7 @@
 #include "helicopter/behaviour_ref.h"
 #include "helicopter/flight_model.h"
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/net/state_stream.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh_renderer.h"

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 
 namespace TarnHeliproject {
 

@@ -1,5 +1,7 @@
 #include "helicopter/KXRotate.h"
 
+#include "platform/core/type_registry.h"
+
 namespace TarnHeliproject {
 
 using namespace quelmo;

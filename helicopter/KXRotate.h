@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnHeliproject {
 

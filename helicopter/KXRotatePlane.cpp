@@ -1,5 +1,7 @@
 #include "helicopter/KXRotatePlane.h"
 
+#include "platform/core/engine.h"
+
 #include <cstdio>
 
 #include "helicopter/enum_names.h"

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "helicopter/KXHelicopterScript.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/text.h"
 
 namespace TarnHeliproject {

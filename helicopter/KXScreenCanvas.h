@@ -5,7 +5,7 @@
 // however the helicopter moves (set when it starts and after each frame's movement, before drawing).
 // The single-player helicopters carry their fuel alert line on such a canvas.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnHeliproject {
 

@@ -1,5 +1,6 @@
 #include "helicopter/KXViewFrame.h"
 
+#include "platform/core/engine.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"

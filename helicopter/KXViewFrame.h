@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/render/camera_component.h"
 
 namespace TarnHeliproject {

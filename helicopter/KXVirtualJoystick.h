@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/rect_transform.h"
 
 namespace TarnHeliproject {

@@ -1,5 +1,7 @@
 #include "helicopter/NewSmoothFollow.h"
 
+#include "platform/core/engine.h"
+
 namespace TarnHeliproject {
 
 using namespace quelmo;

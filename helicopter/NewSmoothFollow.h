@@ -7,7 +7,7 @@
 // `restartLevel` (the named message of the camera switcher when the helicopter is wrecked) reloads the
 // active scene 6 s later; a 2D scene's camera carries this behaviour for that alone.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnHeliproject {
 

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/core/field_traits.h"
 #include "platform/core/scene_object.h"
 
 namespace TarnHeliproject {

@@ -1,5 +1,7 @@
 #include "lobby/ActiveSwitch.h"
 
+#include "platform/core/type_registry.h"
+
 void ActiveSwitch::reflect(quelmo::TypeBuilder<ActiveSwitch>& t) {
   t.field("targets", &ActiveSwitch::targets);
   t.op<&ActiveSwitch::Show>("Show");

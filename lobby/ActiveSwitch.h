@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 class ActiveSwitch : public quelmo::Behaviour {
  public:

@@ -1,5 +1,7 @@
 #include "lobby/ChatOff.h"
 
+#include "platform/core/type_registry.h"
+
 #include <stdexcept>
 
 #include "platform/packages/car_dashboard.h"

@@ -2,7 +2,7 @@
 
 // Hides the chat panel while the vehicle selector is open, and tells the car dashboard so.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 class ChatOff : public quelmo::Behaviour {
  public:

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "lobby/ProfanFilterForNickname.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/net/reconnect_backoff.h"
 #include "platform/net/room_callbacks.h"
 #include "platform/ui/gui.h"

@@ -1,5 +1,6 @@
 #include "lobby/FramesPerSecond.h"
 
+#include "platform/core/engine.h"
 #include "platform/packages/mouse_look.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // The view settings of the world: the frame-rate cap (30 per second from the start), the quality level
 // with the walking camera's far clipping distance, and whether the two cameras turn with the mouse.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/render/camera_component.h"
 
 class FramesPerSecond : public quelmo::Behaviour {

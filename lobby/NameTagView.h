@@ -11,7 +11,7 @@
 //    "components": [{"type": "Canvas"}, {"type": "NameTagView", "fields": {"plate": {"ref": ".../Plate"}}}],
 //    "children": [{"name": "Plate", "components": [{"type": "RectTransform", ...}], "children": [...]}]}
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/rect_transform.h"
 
 class NameTagView : public quelmo::Behaviour {

@@ -4,7 +4,7 @@
 // "woman", read by the spawn manager and the driver seat), shows the loading notice on `iam` and loads
 // the online world "demo scene2".
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/text.h"
 
 class SetPrefs : public quelmo::Behaviour {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/net/network_view.h"
 #include "platform/ui/text.h"
 

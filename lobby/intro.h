@@ -4,7 +4,7 @@
 // when the player presses its "ENTER" button, or the keyboard's Return (or the keypad's Enter), which
 // presses the button; while that load is on its way it shows "LOADING...".
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/gui_fields.h"
 
 class intro : public quelmo::Behaviour {

@@ -4,7 +4,7 @@
 // a slider. Its show/hide state is the sprite its button shows: "Windowed" while the panel is visible.
 // Drags tell the camera in use with the named message "gotDrag": false at each step, true at the end.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/render/camera_component.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"

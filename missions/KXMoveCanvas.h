@@ -3,7 +3,7 @@
 // An on-screen panel that a drag moves by the pointer's movement, keeping its offset to the pointer.
 // Drags tell the main camera with the named message "gotDrag": false at each step, true at the end.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/rect_transform.h"
 
 namespace TarnHeliproject {

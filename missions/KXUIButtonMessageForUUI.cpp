@@ -1,5 +1,7 @@
 #include "missions/KXUIButtonMessageForUUI.h"
 
+#include "platform/core/engine.h"
+
 namespace TarnHeliproject {
 
 using quelmo::Receiver;

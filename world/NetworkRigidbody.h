@@ -5,7 +5,7 @@
 // m_InterpolationBackTime behind the room clock, interpolated between the states around that moment,
 // or extrapolated from the newest for at most m_ExtrapolationLimit, after which local physics has it.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/net/network_view.h"
 #include "platform/net/state_stream.h"
 #include "world/rigidbody_state_buffer.h"

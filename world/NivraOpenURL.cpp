@@ -1,5 +1,6 @@
 #include "world/NivraOpenURL.h"
 
+#include "platform/core/type_registry.h"
 #include "world/web_opener.h"
 
 void NivraOpenURL::reflect(quelmo::TypeBuilder<NivraOpenURL>& t) { t.op("OpenUrl", &NivraOpenURL::OpenUrl); }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 class NivraOpenURL : public quelmo::Behaviour {
  public:

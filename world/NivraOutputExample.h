@@ -3,7 +3,7 @@
 // Drives a point light from the sky: intensity from the daylight output (0) times 2.5, colour from the
 // sunlight colour output (1).
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/packages/sky_controller.h"
 #include "platform/render/light.h"
 

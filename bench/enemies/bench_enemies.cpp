@@ -33,6 +33,7 @@
 #include "platform/render/render_types_registration.h"
 #include "platform/scene/content_scenes.h"
 #include "platform/ui/ui_types.h"
+#include "weapons/weapons.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ struct World {
     nav::registerTypes(*registry);
     common::registerTypes(*registry);
     helicopter::registerTypes(*registry);
+    weapons::registerTypes(*registry);
     enemies::registerTypes(*registry);
     registry->add<Circler>();
     EngineConfig c;

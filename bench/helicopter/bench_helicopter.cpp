@@ -29,6 +29,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics_system.h"
 #include "platform/scene/content_scenes.h"
+#include "weapons/weapons.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ struct World {
     audio::registerTypes(*registry);
     common::registerTypes(*registry);
     helicopter::registerTypes(*registry);
+    weapons::registerTypes(*registry);
     EngineConfig c;
     c.name = "bench";
     c.registry = registry;

@@ -4,7 +4,7 @@
 // listener, in creation order, that is enabled on an active object: its world position, and forward and
 // up from its transform, every frame.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace quelmo::audio {
 

@@ -16,7 +16,7 @@
 
 #include "platform/audio/audio_clip_resource.h"
 #include "platform/audio/audio_device.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace quelmo::audio {
 

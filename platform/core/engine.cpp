@@ -10,10 +10,13 @@ namespace {
 
 thread_local Engine* gCurrent = nullptr;
 
-int64_t toNs(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1e9)); }
+int64_t toNs(double seconds) {
+  return static_cast<int64_t>(std::llround(seconds * 1e9));
+}
 
 int64_t wallNowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -31,12 +34,23 @@ void forSubtree(SceneObject& o, F&& f) {
 
 }  // namespace
 
-Engine* Engine::current() { return gCurrent; }
+Engine* Engine::current() {
+  return gCurrent;
+}
 
-Engine::Scope::Scope(Engine& e) : previous_(gCurrent) { gCurrent = &e; }
-Engine::Scope::~Scope() { gCurrent = previous_; }
+Engine::Scope::Scope(Engine& e) : previous_(gCurrent) {
+  gCurrent = &e;
+}
+Engine::Scope::~Scope() {
+  gCurrent = previous_;
+}
 
-Resources& resourcesOf(Engine& engine) { return engine.resources(); }
+Resources& resourcesOf(Engine& engine) {
+  return engine.resources();
+}
+TypeRegistry& registryOf(Engine& engine) {
+  return engine.registry();
+}
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   if (!config_.registry) config_.registry = std::make_shared<TypeRegistry>();
@@ -47,7 +61,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   });
   configDir_ = config_.configDir.empty() ? xdgFolder("XDG_CONFIG_HOME", ".config") : config_.configDir;
   dataDir_ = config_.dataDir.empty() ? xdgFolder("XDG_DATA_HOME", ".local/share") : config_.dataDir;
-  seed_ = config_.seed ? *config_.seed : (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+  seed_ = config_.seed ? *config_.seed
+                       : (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
   rng_.seed(seed_);
   screenWidth_ = config_.screenWidth;
   screenHeight_ = config_.screenHeight;
@@ -90,7 +105,9 @@ double Engine::timeSinceStart() const {
   return (wallNowNs() - wallStartNs_) * 1e-9;
 }
 
-void Engine::setQualityLevel(int level, bool) { qualityLevel_ = std::clamp(level, 0, 3); }
+void Engine::setQualityLevel(int level, bool) {
+  qualityLevel_ = std::clamp(level, 0, 3);
+}
 
 void Engine::setScreenSize(int w, int h) {
   screenWidth_ = w;
@@ -227,14 +244,21 @@ void Engine::runHook(Hook h) {
     Component* c = list[i];
     if (!c || !mayRun(*c)) continue;
     switch (h) {
-      case Hook::Frame: guarded(*c, "onFrame", [&] { c->onFrame(); }); break;
-      case Hook::LateFrame: guarded(*c, "onLateFrame", [&] { c->onLateFrame(); }); break;
-      case Hook::PhysicsStep: guarded(*c, "onPhysicsStep", [&] { c->onPhysicsStep(); }); break;
+      case Hook::Frame:
+        guarded(*c, "onFrame", [&] { c->onFrame(); });
+        break;
+      case Hook::LateFrame:
+        guarded(*c, "onLateFrame", [&] { c->onLateFrame(); });
+        break;
+      case Hook::PhysicsStep:
+        guarded(*c, "onPhysicsStep", [&] { c->onPhysicsStep(); });
+        break;
       case Hook::Gui:
         forEachSystem([&](EngineSystem& s) { s.beforeGuiHook(*c); });
         guarded(*c, "onGui", [&] { c->onGui(); });
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -250,8 +274,8 @@ void Engine::reportFailure(Component& c, const char* hook, const std::string& wh
     }
     ++it->second.unlogged;
     if (timeNs_ - it->second.lastLoggedNs >= toNs(5.0)) {
-      log_->error("Exception in " + key.hook + " of \"" + key.object + "\" (" + c.typeName() +
-                  "): " + what + " (repeated " + std::to_string(it->second.unlogged) + " times)");
+      log_->error("Exception in " + key.hook + " of \"" + key.object + "\" (" + c.typeName() + "): " + what +
+                  " (repeated " + std::to_string(it->second.unlogged) + " times)");
       it->second.lastLoggedNs = timeNs_;
       it->second.unlogged = 0;
     }
@@ -261,7 +285,9 @@ void Engine::reportFailure(Component& c, const char* hook, const std::string& wh
 
 // ---------------------------------------------------------------- the frame
 
-void Engine::setNextFrameSeconds(double seconds) { nextFrameSeconds_ = seconds; }
+void Engine::setNextFrameSeconds(double seconds) {
+  nextFrameSeconds_ = seconds;
+}
 
 void Engine::step() {
   Scope scope(*this);
@@ -340,7 +366,9 @@ void WaitFrame::await_suspend(Routine::Handle h) const noexcept {
   p.wakeFrame = p.engine->frameCount_ + 1;
 }
 
-void WaitPhysicsStep::await_suspend(Routine::Handle h) const noexcept { h.promise().kind = WaitKind::PhysicsStep; }
+void WaitPhysicsStep::await_suspend(Routine::Handle h) const noexcept {
+  h.promise().kind = WaitKind::PhysicsStep;
+}
 
 void WaitUntil::await_suspend(Routine::Handle h) const noexcept {
   auto& p = h.promise();
@@ -411,11 +439,20 @@ void Engine::runRoutines(WaitKind kind) {
       due = p.kind == WaitKind::PhysicsStep;
     } else if (r.lastResumedFrame != frameCount_ || p.kind == WaitKind::Frame) {
       switch (p.kind) {
-        case WaitKind::Time: due = timeNs_ >= p.wakeNs && r.lastResumedFrame != frameCount_; break;
-        case WaitKind::Frame: due = frameCount_ >= p.wakeFrame; break;
-        case WaitKind::Until: due = r.lastResumedFrame != frameCount_ && p.predicate(p.predicateSelf); break;
-        case WaitKind::SceneLoad: due = loadDone(p.sceneLoadId); break;
-        default: break;
+        case WaitKind::Time:
+          due = timeNs_ >= p.wakeNs && r.lastResumedFrame != frameCount_;
+          break;
+        case WaitKind::Frame:
+          due = frameCount_ >= p.wakeFrame;
+          break;
+        case WaitKind::Until:
+          due = r.lastResumedFrame != frameCount_ && p.predicate(p.predicateSelf);
+          break;
+        case WaitKind::SceneLoad:
+          due = loadDone(p.sceneLoadId);
+          break;
+        default:
+          break;
       }
     }
     if (due) {
@@ -459,13 +496,13 @@ void Engine::flushDeadRoutines() {
 void Engine::invoke(Component& owner, std::string_view method, float delay, float repeatPeriod) {
   Symbol s(method);
   if (!owner.typeInfo().findOp(s)) {
-    log_->error("Invoke: \"" + std::string(method) + "\" is not an operation of " + owner.typeName() + " on \"" +
-                owner.object_->name() + "\"");
+    log_->error("Invoke: \"" + std::string(method) + "\" is not an operation of " + owner.typeName() +
+                " on \"" + owner.object_->name() + "\"");
     return;
   }
   int64_t period = repeatPeriod < 0 ? -1 : toNs(repeatPeriod);
-  invocations_.push_back({Ref<Component>(&owner), s, timeNs() + toNs(std::max(0.0f, delay)), period,
-                          invocationSeq_++, true});
+  invocations_.push_back(
+      {Ref<Component>(&owner), s, timeNs() + toNs(std::max(0.0f, delay)), period, invocationSeq_++, true});
 }
 
 void Engine::cancelInvoke(Component& owner, std::string_view method) {
@@ -507,8 +544,10 @@ void Engine::runDueRoutinesAndInvocations() {
       continue;
     }
     Symbol method = inv->method;
-    if (inv->periodNs < 0) inv->alive = false;
-    else inv->dueNs += std::max<int64_t>(inv->periodNs, 1);
+    if (inv->periodNs < 0)
+      inv->alive = false;
+    else
+      inv->dueNs += std::max<int64_t>(inv->periodNs, 1);
     if (const OpInfo* op = owner->typeInfo().findOp(method)) {
       guarded(*owner, "invoke", [&] { op->call(*owner, Value()); });
     }
@@ -593,8 +632,7 @@ void Engine::destroyNow(SceneObject& root) {
   std::vector<SceneObject*> subtree;
   forSubtree(root, [&](SceneObject& o) { subtree.push_back(&o); });
   for (SceneObject* o : subtree) o->destroyPending_ = true;
-  for (SceneObject* o : subtree)
-    forEachSystem([&](EngineSystem& s) { s.objectDestroying(*o); });
+  for (SceneObject* o : subtree) forEachSystem([&](EngineSystem& s) { s.objectDestroying(*o); });
   for (SceneObject* o : subtree) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];

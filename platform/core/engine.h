@@ -18,6 +18,9 @@
 #include <typeindex>
 #include <vector>
 
+#include <spdlog/spdlog.h>
+
+#include "platform/core/behaviour.h"
 #include "platform/core/component.h"
 #include "platform/core/engine_log.h"
 #include "platform/core/resources.h"
@@ -83,17 +86,17 @@ class Template : public Resource {
 };
 
 struct EngineConfig {
-  std::string name = "engine";               // tells peers apart in diagnostics
-  std::shared_ptr<TypeRegistry> registry;    // made empty when not given
-  std::optional<uint64_t> seed;              // from the system when not given; logged either way
+  std::string name = "engine";             // tells peers apart in diagnostics
+  std::shared_ptr<TypeRegistry> registry;  // made empty when not given
+  std::optional<uint64_t> seed;            // from the system when not given; logged either way
   std::filesystem::path contentDir = "content";
-  std::filesystem::path configDir;           // preferences and settings; empty: $XDG_CONFIG_HOME/quelmo
-  std::filesystem::path dataDir;             // persistent data; empty: $XDG_DATA_HOME/quelmo
-  double frameStep = 1.0 / 60.0;             // seconds per step() when fixedStep
-  bool fixedStep = true;                     // false: frame time from the wall clock
+  std::filesystem::path configDir;  // preferences and settings; empty: $XDG_CONFIG_HOME/quelmo
+  std::filesystem::path dataDir;    // persistent data; empty: $XDG_DATA_HOME/quelmo
+  double frameStep = 1.0 / 60.0;    // seconds per step() when fixedStep
+  bool fixedStep = true;            // false: frame time from the wall clock
   bool logToStdout = false;
   bool captureLog = false;
-  bool touch = false;                        // the touch variant of content values
+  bool touch = false;  // the touch variant of content values
   bool headless = true;
   int screenWidth = 1280;
   int screenHeight = 720;
@@ -214,7 +217,9 @@ class Engine {
   // Loads at the end of this frame, replacing the current scene. Unknown names are logged as errors.
   void loadScene(std::string_view name);
   void loadScene(int buildIndex);
-  void reloadScene() { loadScene(scene_->buildIndex() >= 0 ? std::string_view(scene_->name()) : scene_->name()); }
+  void reloadScene() {
+    loadScene(scene_->buildIndex() >= 0 ? std::string_view(scene_->name()) : scene_->name());
+  }
   // Loads over a few frames while the current scene runs, then switches. Returns the load's id for
   // loadProgress and co_await sceneLoad(id).
   int loadSceneInBackground(std::string_view name, int priority = 0);
@@ -431,29 +436,5 @@ class Engine {
   friend class Scene;
   friend class SceneObject;
 };
-
-// A behaviour: a component of the game with shortcuts to its engine.
-class Behaviour : public Component {
- public:
-  void invoke(std::string_view method, float delay) { engine().invoke(*this, method, delay); }
-  void invokeRepeating(std::string_view method, float delay, float period) {
-    engine().invoke(*this, method, delay, period);
-  }
-  void cancelInvoke(std::string_view method) { engine().cancelInvoke(*this, method); }
-  void cancelInvoke() { engine().cancelInvoke(*this); }
-  bool isInvoking(std::string_view method) const { return engine().isInvoking(const_cast<Behaviour&>(*this), method); }
-  void startRoutine(Routine r) { engine().startRoutine(*this, std::move(r)); }
-  void stopAllRoutines() { engine().stopRoutines(*this); }
-  EngineLog& log() const { return engine().log(); }
-  double time() const { return engine().time(); }
-  float deltaTime() const { return engine().deltaTime(); }
-  SceneObject* find(std::string_view name) const { return engine().find(name); }
-  void destroy(SceneObject& o, float delay = 0) const { engine().destroy(o, delay); }
-};
-
-template <class T>
-T* SceneObject::addComponent() {
-  return static_cast<T*>(addComponent(engine().registry().of<T>()));
-}
 
 }  // namespace quelmo

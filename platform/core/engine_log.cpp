@@ -1,10 +1,12 @@
 #include "platform/core/engine_log.h"
 
-#include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 namespace quelmo {
 
@@ -22,15 +24,27 @@ EngineLog::EngineLog(std::string name, bool toStdout, bool capture) : capture_(c
 
 EngineLog::~EngineLog() = default;
 
-void EngineLog::info(std::string_view text) { write(LogLevel::Info, text); }
-void EngineLog::warning(std::string_view text) { write(LogLevel::Warning, text); }
-void EngineLog::error(std::string_view text) { write(LogLevel::Error, text); }
+void EngineLog::info(std::string_view text) {
+  write(LogLevel::Info, text);
+}
+void EngineLog::warning(std::string_view text) {
+  write(LogLevel::Warning, text);
+}
+void EngineLog::error(std::string_view text) {
+  write(LogLevel::Error, text);
+}
 
 void EngineLog::write(LogLevel level, std::string_view text) {
   switch (level) {
-    case LogLevel::Info: logger_->info("{}", text); break;
-    case LogLevel::Warning: logger_->warn("warning: {}", text); break;
-    case LogLevel::Error: logger_->error("error: {}", text); break;
+    case LogLevel::Info:
+      logger_->info("{}", text);
+      break;
+    case LogLevel::Warning:
+      logger_->warn("warning: {}", text);
+      break;
+    case LogLevel::Error:
+      logger_->error("error: {}", text);
+      break;
   }
   if (capture_) entries_.push_back({level, std::string(text)});
   if (listener_) listener_({level, std::string(text)});

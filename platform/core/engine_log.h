@@ -3,14 +3,15 @@
 // The engine log: the game's own lines (status, diagnostics in fixed texts) with a level. Each engine
 // has its own logger; tests capture the entries, the headless runner prints them one per line.
 
-#include <spdlog/spdlog.h>
-
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace spdlog {
+class logger;
+}
 
 namespace quelmo {
 
@@ -50,7 +51,7 @@ class EngineLog {
 };
 
 // Diagnostic loggers per subsystem ("physics", "net", ...), on standard error, apart from the game's
-// own lines.
+// own lines. Writing to one needs <spdlog/spdlog.h> (engine.h includes it).
 spdlog::logger& diagnostics(const std::string& subsystem);
 
 }  // namespace quelmo

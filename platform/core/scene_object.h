@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/core/component.h"
-#include "platform/core/field_traits.h"
 #include "platform/core/object.h"
 #include "platform/core/symbol.h"
 #include "platform/core/transform.h"
@@ -155,21 +154,6 @@ class SceneObject : public Object {
 template <class T>
 T* findComponentFor(SceneObject& o) {
   return o.getComponent<T>();
-}
-
-template <class T>
-Value FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::toValue(const Ref<T>& v) {
-  T* c = v.get();
-  return c ? Value(&c->object()) : Value(Ref<SceneObject>());
-}
-
-template <class T>
-bool FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::fromValue(const Value& v, Ref<T>& out) {
-  auto o = v.asObject();
-  if (!o) return false;
-  SceneObject* so = o->get();
-  out = so ? Ref<T>(so->getComponent<T>()) : Ref<T>();
-  return true;
 }
 
 }  // namespace quelmo

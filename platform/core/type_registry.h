@@ -25,6 +25,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/field_traits.h"
+#include "platform/core/scene_object.h"
 #include "platform/core/symbol.h"
 #include "platform/core/value.h"
 
@@ -101,7 +102,9 @@ class TypeBuilder {
     FieldInfo f;
     f.name = name;
     f.typeName = FieldTraits<F>::typeName();
-    f.get = [member](const Component& c) { return FieldTraits<F>::toValue(static_cast<const C&>(c).*member); };
+    f.get = [member](const Component& c) {
+      return FieldTraits<F>::toValue(static_cast<const C&>(c).*member);
+    };
     f.set = [member](Component& c, const Value& v) {
       return FieldTraits<F>::fromValue(v, static_cast<C&>(c).*member);
     };
@@ -193,7 +196,8 @@ class TypeBuilder {
     };
     store(r.fn, fn);
     for (const auto& existing : info_.remoteCalls) {
-      if (existing.name == name) throw std::logic_error(info_.name + ": remote call " + name + " registered twice");
+      if (existing.name == name)
+        throw std::logic_error(info_.name + ": remote call " + name + " registered twice");
     }
     info_.remoteCalls.push_back(std::move(r));
     return *this;
@@ -208,15 +212,25 @@ class TypeBuilder {
 
   template <class P>
   static constexpr ValueType valueTypeOf() {
-    if constexpr (std::is_same_v<P, bool>) return ValueType::Bool;
-    else if constexpr (std::is_same_v<P, int32_t>) return ValueType::Int;
-    else if constexpr (std::is_same_v<P, float>) return ValueType::Float;
-    else if constexpr (std::is_same_v<P, std::string>) return ValueType::String;
-    else if constexpr (std::is_same_v<P, Vec3>) return ValueType::Vec3;
-    else if constexpr (std::is_same_v<P, Quat>) return ValueType::Quat;
-    else if constexpr (std::is_same_v<P, Color>) return ValueType::Color;
-    else if constexpr (std::is_same_v<P, Ref<SceneObject>>) return ValueType::Object;
-    else static_assert(sizeof(P) == 0, "remote calls take bool, int, float, string, vector, rotation, colour or object");
+    if constexpr (std::is_same_v<P, bool>)
+      return ValueType::Bool;
+    else if constexpr (std::is_same_v<P, int32_t>)
+      return ValueType::Int;
+    else if constexpr (std::is_same_v<P, float>)
+      return ValueType::Float;
+    else if constexpr (std::is_same_v<P, std::string>)
+      return ValueType::String;
+    else if constexpr (std::is_same_v<P, Vec3>)
+      return ValueType::Vec3;
+    else if constexpr (std::is_same_v<P, Quat>)
+      return ValueType::Quat;
+    else if constexpr (std::is_same_v<P, Color>)
+      return ValueType::Color;
+    else if constexpr (std::is_same_v<P, Ref<SceneObject>>)
+      return ValueType::Object;
+    else
+      static_assert(sizeof(P) == 0,
+                    "remote calls take bool, int, float, string, vector, rotation, colour or object");
   }
 
   template <class... A, size_t... I>
@@ -228,7 +242,8 @@ class TypeBuilder {
 
   void addOp(const OpInfo& o) {
     for (const auto& existing : info_.ops) {
-      if (existing.name == o.name) throw std::logic_error(info_.name + ": operation " + o.name.str() + " registered twice");
+      if (existing.name == o.name)
+        throw std::logic_error(info_.name + ": operation " + o.name.str() + " registered twice");
     }
     info_.ops.push_back(o);
     uint32_t id = o.name.id();
@@ -268,8 +283,10 @@ class TypeRegistry {
   template <class C>
   const TypeInfo& of() {
     if (const TypeInfo* t = find(std::type_index(typeid(C)))) return *t;
-    if constexpr (requires { C::kTypeName; }) return add<C>(C::kTypeName);
-    else return add<C>(typeid(C).name());
+    if constexpr (requires { C::kTypeName; })
+      return add<C>(C::kTypeName);
+    else
+      return add<C>(typeid(C).name());
   }
   std::vector<const TypeInfo*> all() const;
 
@@ -278,5 +295,30 @@ class TypeRegistry {
   std::unordered_map<std::string, TypeInfo*> byName_;
   std::unordered_map<std::type_index, TypeInfo*> byType_;
 };
+
+// The engine's registry (for SceneObject::addComponent<T>, which registers T on first use).
+TypeRegistry& registryOf(Engine& engine);
+
+template <class T>
+T* SceneObject::addComponent() {
+  return static_cast<T*>(addComponent(registryOf(engine()).of<T>()));
+}
+
+// Component references read and written as values (defined here: they need SceneObject).
+template <class T>
+Value FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::toValue(const Ref<T>& v) {
+  T* c = v.get();
+  return c ? Value(&c->object()) : Value(Ref<SceneObject>());
+}
+
+template <class T>
+bool FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::fromValue(const Value& v,
+                                                                                       Ref<T>& out) {
+  auto o = v.asObject();
+  if (!o) return false;
+  SceneObject* so = o->get();
+  out = so ? Ref<T>(so->getComponent<T>()) : Ref<T>();
+  return true;
+}
 
 }  // namespace quelmo

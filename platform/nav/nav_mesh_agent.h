@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/nav/nav_agent.h"
 
 namespace quelmo::nav {

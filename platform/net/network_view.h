@@ -14,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 #include "platform/net/room_connection.h"
 
 namespace quelmo::net {

@@ -10,7 +10,7 @@
 // Record, in this order: position (vector) if synchronizePosition, rotation if synchronizeRotation,
 // velocity (vector) and turn speed (float) if synchronizeValues. Both sides read the same template.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/net/network_view.h"
 #include "platform/net/state_stream.h"
 

@@ -1,9 +1,84 @@
 #include "platform/packages/car_dashboard.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/type_registry.h"
+#include "platform/packages/car_camera.h"
+#include "platform/packages/wheeled_vehicle.h"
+#include "platform/ui/gui_system.h"
+
 namespace quelmo::packages {
 
 void CarDashboard::reflect(TypeBuilder<CarDashboard>& t) {
   t.field("selectorActive", &CarDashboard::selectorActive);
+  t.field("carCamera", &CarDashboard::carCamera);
+  t.field("scale", &CarDashboard::scale);
+}
+
+std::string CarDashboard::gearText(int gear) {
+  if (gear < 0) return "R";
+  if (gear == 0) return "N";
+  return std::to_string(gear);
+}
+
+WheeledVehicle* CarDashboard::shownVehicle() const {
+  auto vehicleOf = [](const CarCamera* c) -> WheeledVehicle* {
+    SceneObject* t = c ? c->playerCar.get() : nullptr;
+    return t ? t->getComponentInParent<WheeledVehicle>() : nullptr;
+  };
+  if (CarCamera* c = carCamera.get()) return vehicleOf(c);
+  for (CarCamera* c : engine().findObjectsOfType<CarCamera>()) {
+    if (!c->isActiveAndEnabled()) continue;
+    if (WheeledVehicle* v = vehicleOf(c)) return v;
+  }
+  return nullptr;
+}
+
+void CarDashboard::onGui() {
+  if (selectorActive) return;
+  WheeledVehicle* v = shownVehicle();
+  if (!v) return;
+  ui::Gui& gui = ui::GuiSystem::of(engine()).immediate();
+  const glm::ivec2 screen = gui.screenSize();
+  const float s = scale;
+  const float w = 260 * s, h = 118 * s;
+  const float x = static_cast<float>(screen.x) - w - 16 * s;
+  const float y = static_cast<float>(screen.y) - h - 16 * s;
+  gui.box({x, y, w, h});
+
+  char text[64];
+  std::snprintf(text, sizeof text, "%d km/h", static_cast<int>(std::lround(std::abs(v->speedKmh()))));
+  ui::GuiSkin skin = gui.skin();
+  skin.fontSize = 30 * s;
+  gui.setSkin(skin);
+  gui.label({x + 12 * s, y + 8 * s, 170 * s, 40 * s}, text);
+  skin.fontSize = 34 * s;
+  gui.setSkin(skin);
+  gui.label({x + w - 52 * s, y + 6 * s, 44 * s, 44 * s}, gearText(v->gear()));
+  skin.fontSize = 14 * s;
+  gui.setSkin(skin);
+
+  // Rev counter: segments, the last fifth red.
+  const int segments = 20;
+  const float u = std::clamp(v->rpm() / std::max(1.0f, v->maxEngineRpm()), 0.0f, 1.05f);
+  const float segW = (w - 24 * s) / segments;
+  for (int i = 0; i < segments; ++i) {
+    float on = (i + 0.5f) / segments <= u ? 1.0f : 0.18f;
+    glm::vec4 c = i >= segments * 4 / 5 ? glm::vec4(0.95f, 0.2f, 0.15f, on) : glm::vec4(0.3f, 0.9f, 0.4f, on);
+    gui.setColor(c);
+    gui.box({x + 12 * s + i * segW, y + 56 * s, segW - 2 * s, 16 * s});
+  }
+  gui.setColor(glm::vec4(1.0f));
+  std::snprintf(text, sizeof text, "%d rpm", static_cast<int>(std::lround(v->rpm() / 10.0f) * 10));
+  gui.label({x + 12 * s, y + 76 * s, 120 * s, 18 * s}, text);
+  if (v->damage > 0.01f) {
+    std::snprintf(text, sizeof text, "damage %d%%", static_cast<int>(std::lround(v->damage * 100)));
+    gui.label({x + 140 * s, y + 76 * s, 110 * s, 18 * s}, text);
+  }
+  std::snprintf(text, sizeof text, "%s", v->handling().name.c_str());
+  gui.label({x + 12 * s, y + 95 * s, 200 * s, 18 * s}, text);
 }
 
 }  // namespace quelmo::packages

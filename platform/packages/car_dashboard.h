@@ -1,12 +1,19 @@
 #pragma once
 
-// The car dashboard canvas of the vehicle package. So far only what the lobby needs: the flag that
-// tells the dashboard the vehicle selector is open (the dashboard then keeps its own controls out of
-// the way). The car issue grows it.
+// The car dashboard canvas of the vehicle package: speedometer, rev counter, gear and damage of the
+// vehicle the car camera follows, drawn with the immediate-mode interface in the bottom right corner.
+// `selectorActive` tells it the vehicle selector (or the lobby) is open: it then keeps out of the way
+// and draws nothing. With no `carCamera` set it takes the first CarCamera of the scene that follows a
+// car or bike.
 
-#include "platform/core/engine.h"
+#include <string>
+
+#include "platform/core/behaviour.h"
 
 namespace quelmo::packages {
+
+class CarCamera;
+class WheeledVehicle;
 
 class CarDashboard : public Behaviour {
  public:
@@ -14,6 +21,15 @@ class CarDashboard : public Behaviour {
   static void reflect(TypeBuilder<CarDashboard>& t);
 
   bool selectorActive = false;
+  Ref<CarCamera> carCamera;
+  float scale = 1.0f;  // size of the panel
+
+  // The vehicle shown, or null.
+  WheeledVehicle* shownVehicle() const;
+  // The gear as shown: "R", "N" or the forward gear's number.
+  static std::string gearText(int gear);
+
+  void onGui() override;
 };
 
 }  // namespace quelmo::packages

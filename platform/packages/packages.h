@@ -4,7 +4,8 @@
 
 namespace quelmo::packages {
 
-// The packages' components (mouse look, sky, car dashboard). The executable calls it with every folder's.
+// The packages' components (mouse look, sky, vehicles, car camera and dashboard). The executable calls it
+// with every folder's.
 void registerTypes(TypeRegistry& registry);
 
 }  // namespace quelmo::packages

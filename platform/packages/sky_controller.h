@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/render/camera_component.h"
 #include "platform/render/light.h"
 #include "platform/render/render_settings.h"

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/physics/physics_world.h"
 
 namespace quelmo::physics {

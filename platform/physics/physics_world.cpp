@@ -1,5 +1,6 @@
 // World construction, the step, and the pair rules.
 
+#include "platform/physics/vehicle_impl.h"
 #include "platform/physics/world_impl.h"
 
 #include <cmath>
@@ -60,6 +61,9 @@ PhysicsWorld::Impl::Impl(const WorldSettings& settings) : gravity(settings.gravi
 
 PhysicsWorld::Impl::~Impl() {
   // Bullet objects reference shapes owned by the records: take everything out of the world first.
+  for (auto& v : vehicles) {
+    if (v->alive) world->removeAction(v->action.get());
+  }
   for (auto& c : colliders) {
     if (c.object && c.inWorld) world->removeCollisionObject(c.object.get());
   }

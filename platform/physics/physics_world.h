@@ -10,6 +10,7 @@
 #include "platform/physics/physics_events.h"
 #include "platform/physics/physics_queries.h"
 #include "platform/physics/physics_types.h"
+#include "platform/physics/raycast_vehicle.h"
 #include "platform/physics/shape_desc.h"
 
 #include <glm/vec3.hpp>
@@ -140,6 +141,22 @@ class PhysicsWorld {
   // rotating. Throws PhysicsError for a mesh or height field.
   std::optional<SweepHit> sweep(const ShapeDesc& shape, const Pose& from, glm::vec3 to,
                                 const QueryFilter& filter = {}) const;
+
+  // ---- Raycast vehicles (raycast_vehicle.h) -----------------------------------------------------------
+  // Wheels on a dynamic body. Throws PhysicsError for a dead body or a bad wheel (naming it). Destroying
+  // the body destroys its vehicles.
+  VehicleHandle createVehicle(BodyHandle chassis, const VehicleDesc& desc);
+  void destroyVehicle(VehicleHandle vehicle);
+  bool alive(VehicleHandle vehicle) const;
+  int wheelCount(VehicleHandle vehicle) const;  // 0 for a dead handle
+  // Kept until changed; acts from the next step.
+  void setWheelControl(VehicleHandle vehicle, int wheel, const WheelControl& control);
+  // After the last step; a default state for a dead handle or a wheel out of range.
+  WheelState wheelState(VehicleHandle vehicle, int wheel) const;
+  // Replaces a wheel's tyre (a handling change, damage). Throws PhysicsError for a bad value.
+  void setTyre(VehicleHandle vehicle, int wheel, const TyreDesc& tyre);
+  // Stops every wheel's spin and puts the suspensions at rest (after a teleport or a repair).
+  void resetWheels(VehicleHandle vehicle);
 
   struct Impl;
 

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/physics/physics_world.h"
 
 namespace quelmo::physics {

@@ -1,5 +1,7 @@
 #include "platform/physics/shape_colliders.h"
 
+#include "platform/core/type_registry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -208,6 +208,7 @@ void PhysicsWorld::destroyBody(BodyHandle handle) {
   Impl& w = *impl_;
   BodyRecord* b = w.body(handle);
   if (!b) return;
+  w.releaseVehiclesOf(handle);
   w.removeFromWorld(*b);
   auto release = [&](std::uint32_t slot) {
     ColliderRecord& c = w.colliders[slot];

@@ -102,7 +102,8 @@ struct TouchingPair {
   bool trigger = false;
 };
 
-struct MeshData;  // shared acceleration structure of one TriangleMesh
+struct MeshData;       // shared acceleration structure of one TriangleMesh
+struct VehicleRecord;  // vehicle_impl.h
 
 struct PhysicsWorld::Impl {
   explicit Impl(const WorldSettings& settings);
@@ -126,6 +127,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::uint32_t> bodiesWithTriggers;  // may hold stale slots; checked when used
 
   std::unordered_map<const TriangleMesh*, std::weak_ptr<MeshData>> meshCache;
+  std::vector<std::unique_ptr<VehicleRecord>> vehicles;  // slots; dead ones are reused
 
   std::uint64_t steps = 0;
   StepEvents events;
@@ -163,6 +165,11 @@ struct PhysicsWorld::Impl {
   void postStep();
   std::uint32_t colliderSlotOf(const btCollisionObject* o, int childIndex) const;
   bool ownerEnabled(ColliderHandle h) const;
+
+  // Vehicles (raycast_vehicle.cpp).
+  VehicleRecord* vehicle(VehicleHandle h) const;
+  void releaseVehicle(VehicleRecord& v);
+  void releaseVehiclesOf(BodyHandle chassis);
 
   // Queries (world_queries.cpp).
   bool queryAccepts(const btCollisionObject* o, const QueryFilter& f) const;

@@ -41,13 +41,61 @@ void PhysicsWorld::Impl::fillHitIds(const btCollisionObject* o, int childIndex, 
 namespace {
 
 // Closest hit through our filter. The child index of a compound comes from the shape info Bullet passes.
+// A box on its own is hit exactly here, by slabs: Bullet's convex ray cast misses or lands centimetres
+// off on boxes much larger than the ray (a short wheel ray over a floor box hundreds of metres wide).
 struct RayCallback final : btCollisionWorld::RayResultCallback {
-  RayCallback(const PhysicsWorld::Impl& w, const QueryFilter& f) : world(w), filter(f) {
+  RayCallback(const PhysicsWorld::Impl& w, const QueryFilter& f, const btVector3& from, const btVector3& to)
+      : world(w), filter(f), from_(from), to_(to) {
     // Triangles are one-sided: a ray leaving a closed mesh from inside does not hit it.
     m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return world.queryAccepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!world.queryAccepts(o, filter)) return false;
+    if (o->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
+    exactBox(o);
+    return false;
+  }
+  // The ray's entry into the box, in its own frame; none when it starts inside (as for other shapes).
+  void exactBox(const btCollisionObject* o) const {
+    const btTransform& t = o->getWorldTransform();
+    const btVector3 half = static_cast<const btBoxShape*>(o->getCollisionShape())->getHalfExtentsWithMargin();
+    const btVector3 a = t.invXform(from_);
+    const btVector3 d = t.invXform(to_) - a;
+    float enter = 0.0f, leave = 1.0f;
+    int axis = -1;
+    float sign = 0.0f;
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+      if (a[i] < -half[i] || a[i] > half[i]) inside = false;
+      if (std::abs(d[i]) < 1e-12f) {
+        if (a[i] < -half[i] || a[i] > half[i]) return;
+        continue;
+      }
+      float t0 = (-half[i] - a[i]) / d[i];
+      float t1 = (half[i] - a[i]) / d[i];
+      float s = -1.0f;
+      if (t0 > t1) {
+        std::swap(t0, t1);
+        s = 1.0f;
+      }
+      if (t0 > enter) {
+        enter = t0;
+        axis = i;
+        sign = s;
+      }
+      leave = std::min(leave, t1);
+      if (enter > leave) return;
+    }
+    if (inside || axis < 0 || enter >= m_closestHitFraction) return;
+    btVector3 n(0, 0, 0);
+    n[axis] = sign;
+    // Bullet asks through a const call; the callback itself is ours and not const.
+    auto& self = const_cast<RayCallback&>(*this);
+    self.m_closestHitFraction = enter;
+    self.m_collisionObject = o;
+    self.normal = t.getBasis() * n;
+    self.child = -1;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     m_closestHitFraction = r.m_hitFraction;
@@ -59,6 +107,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   }
   const PhysicsWorld::Impl& world;
   QueryFilter filter;
+  btVector3 from_, to_;
   btVector3 normal{0, 0, 0};
   int child = -1;
 };
@@ -158,7 +207,7 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
   }
   if (reach <= 0.0f) return std::nullopt;
   btVector3 to = from + dir * reach;
-  RayCallback cb(*impl_, filter);
+  RayCallback cb(*impl_, filter, from, to);
   impl_->world->rayTest(from, to, cb);
   if (!cb.hasHit()) return std::nullopt;
   RayHit hit;

@@ -13,7 +13,8 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 #include "platform/render/camera.h"
 
 namespace quelmo {

@@ -2,6 +2,7 @@
 
 #include "platform/render/camera.h"
 #include "platform/render/handles.h"
+#include "platform/render/mesh_data.h"
 
 #include <glm/glm.hpp>
 
@@ -57,9 +58,39 @@ struct Fog {
   float density = 0.01f;  // exponential modes
 };
 
+// How particles mix with what is behind them: alpha blending (smoke, dust; drawn back to front) or
+// additive (fire, sparks, tracers; order does not matter).
+enum class ParticleBlend { Alpha, Additive };
+
+// The picture of one particle: a soft round spot, a cloudy puff, or a spark (a hot core that falls off
+// fast; stretched particles draw as streaks that fade towards their tail).
+enum class ParticleShape { Soft, Puff, Spark };
+
+// One camera-facing particle in world space.
+struct ParticleInstance {
+  glm::vec3 position{0.0f};
+  float size = 1.0f;      // world units across
+  glm::vec4 color{1.0f};  // alpha scales the picture's own
+  // From the head to the tail of a streak (world units); zero draws a round billboard.
+  glm::vec3 stretch{0.0f};
+  float rotation = 0.0f;  // radians in the screen plane (round billboards)
+};
+
+// The particles of one emitter, drawn after every mesh of a camera with the depth test but without
+// writing depth: the alpha-blended batches back to front, then the additive ones. `bounds` holds every
+// particle whole (sizes included); cameras that cannot see it skip the batch.
+struct ParticleBatch {
+  std::span<const ParticleInstance> particles{};
+  ParticleBlend blend = ParticleBlend::Alpha;
+  ParticleShape shape = ParticleShape::Soft;
+  Bounds bounds{};
+  uint32_t layerMask = 1;
+};
+
 // Everything one frame shows. The spans must stay valid for the call to Renderer::render only.
 struct FrameScene {
   std::span<const DrawItem> items{};
+  std::span<const ParticleBatch> particles{};
   std::span<const Camera> cameras{};
   DirectionalLight sun{};
   std::span<const PointLight> pointLights{};

@@ -124,6 +124,18 @@ class GlDevice final : public RenderDevice {
     if (!shadowProgram_) return false;
     shadowModel_ = glGetUniformLocation(shadowProgram_, "uModel");
     shadowLightViewProjection_ = glGetUniformLocation(shadowProgram_, "uLightViewProjection");
+    particleProgram_ = buildProgram(header, shaders::kParticleVertex, shaders::kParticleFragment, error);
+    if (!particleProgram_) return false;
+    particleView_ = glGetUniformLocation(particleProgram_, "uView");
+    particleProjection_ = glGetUniformLocation(particleProgram_, "uProjection");
+    particleAspect_ = glGetUniformLocation(particleProgram_, "uAspect");
+    particleTexture_ = glGetUniformLocation(particleProgram_, "uTexture");
+    particleAdditive_ = glGetUniformLocation(particleProgram_, "uAdditive");
+    particleFogMode_ = glGetUniformLocation(particleProgram_, "uFogMode");
+    particleFogColor_ = glGetUniformLocation(particleProgram_, "uFogColor");
+    particleFogParams_ = glGetUniformLocation(particleProgram_, "uFogParams");
+    glGenVertexArrays(1, &particleVao_);
+    glGenBuffers(1, &particleVbo_);
     overlayScreen_ = glGetUniformLocation(overlay_, "uScreenSize");
     overlayTexture_ = glGetUniformLocation(overlay_, "uTexture");
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
@@ -148,6 +160,9 @@ class GlDevice final : public RenderDevice {
     releaseTarget();
     releaseShadowMap();
     glDeleteProgram(shadowProgram_);
+    glDeleteProgram(particleProgram_);
+    glDeleteBuffers(1, &particleVbo_);
+    glDeleteVertexArrays(1, &particleVao_);
     glDeleteBuffers(1, &overlayVbo_);
     glDeleteVertexArrays(1, &overlayVao_);
     for (const SceneProgram& program : scene_) glDeleteProgram(program.id);
@@ -314,6 +329,7 @@ class GlDevice final : public RenderDevice {
       glDepthMask(GL_TRUE);
       glDisable(GL_BLEND);
     }
+    if (!pass.particles.empty()) calls += drawParticles(pass, fogMode);
     glFrontFace(GL_CCW);
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
@@ -455,6 +471,65 @@ class GlDevice final : public RenderDevice {
     return calls;
   }
 
+  int drawParticles(const CameraPass& pass, int fogMode) {
+    size_t total = 0;
+    for (const ParticleDraw& d : pass.particles) total += d.count;
+    if (total == 0) return 0;
+    glUseProgram(particleProgram_);
+    glUniformMatrix4fv(particleView_, 1, GL_FALSE, glm::value_ptr(pass.view));
+    glUniformMatrix4fv(particleProjection_, 1, GL_FALSE, glm::value_ptr(pass.projection));
+    glUniform1f(particleAspect_, pass.viewport.width / std::max(pass.viewport.height, 1.0f));
+    glUniform1i(particleTexture_, 0);
+    glUniform1i(particleFogMode_, fogMode);
+    glUniform3fv(particleFogColor_, 1, glm::value_ptr(pass.fog.color));
+    glUniform3f(particleFogParams_, pass.fog.start, pass.fog.end, pass.fog.density);
+    glBindVertexArray(particleVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    // One upload for the camera: the draws follow each other in the buffer.
+    const GLsizeiptr bytes = GLsizeiptr(total * sizeof(ParticleInstance));
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    size_t offset = 0;
+    for (const ParticleDraw& d : pass.particles) {
+      glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(ParticleInstance)),
+                      GLsizeiptr(d.count * sizeof(ParticleInstance)), d.particles);
+      offset += d.count;
+    }
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    using P = ParticleInstance;
+    const struct {
+      GLint size;
+      size_t offset;
+    } attributes[] = {{3, offsetof(P, position)},
+                      {1, offsetof(P, size)},
+                      {4, offsetof(P, color)},
+                      {3, offsetof(P, stretch)},
+                      {1, offsetof(P, rotation)}};
+    int calls = 0;
+    offset = 0;
+    for (const ParticleDraw& d : pass.particles) {
+      for (GLuint i = 0; i < 5; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, sizeof(P),
+                              reinterpret_cast<void*>(offset * sizeof(P) + attributes[i].offset));
+        glVertexAttribDivisor(i, 1);
+      }
+      const bool additive = d.blend == ParticleBlend::Additive;
+      glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      glUniform1i(particleAdditive_, additive ? 1 : 0);
+      glBindTexture(GL_TEXTURE_2D, d.texture);
+      glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(d.count));
+      offset += d.count;
+      ++calls;
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    return calls;
+  }
+
   void ensureTarget(glm::ivec2 size, int samples) {
     if (targetFbo_ && targetSize_ == size && targetSamples_ == samples) return;
     releaseTarget();
@@ -493,6 +568,10 @@ class GlDevice final : public RenderDevice {
   GLint shadowModel_ = -1, shadowLightViewProjection_ = -1;
   GLuint shadowFbo_ = 0, shadowTexture_ = 0;
   int shadowSize_ = 0;
+  GLuint particleProgram_ = 0;
+  GLint particleView_ = -1, particleProjection_ = -1, particleAspect_ = -1, particleTexture_ = -1,
+        particleAdditive_ = -1, particleFogMode_ = -1, particleFogColor_ = -1, particleFogParams_ = -1;
+  GLuint particleVao_ = 0, particleVbo_ = 0;
   GLuint overlay_ = 0;
   GLint overlayScreen_ = -1, overlayTexture_ = -1;
   GLuint overlayVao_ = 0, overlayVbo_ = 0;

@@ -162,6 +162,84 @@ inline constexpr const char* kShadowFragment = R"(
 void main() {}
 )";
 
+// Camera-facing particles, one instance each, expanded from a four-vertex strip. A particle with a
+// stretch draws as a streak from its head to its tail, as wide as its size, fading towards the tail.
+inline constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec3 iPosition;
+layout(location = 1) in float iSize;
+layout(location = 2) in vec4 iColor;
+layout(location = 3) in vec3 iStretch;
+layout(location = 4) in float iRotation;
+uniform mat4 uView;
+uniform mat4 uProjection;
+uniform float uAspect;  // viewport width / height
+out vec2 vUv;
+out vec4 vColor;
+out float vTail;  // 0 at a streak's head, 1 at its tail; 0 for round particles
+out float vDistance;  // from the camera
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;
+  vUv = corner * 0.5 + 0.5;
+  vColor = iColor;
+  float half_ = iSize * 0.5;
+  vec4 head = uView * vec4(iPosition, 1.0);
+  vec4 view;
+  if (dot(iStretch, iStretch) > 1e-8) {
+    vec4 tail = uView * vec4(iPosition + iStretch, 1.0);
+    vec4 ch = uProjection * head, ct = uProjection * tail;
+    vec2 dir = ct.xy / max(ct.w, 1e-4) - ch.xy / max(ch.w, 1e-4);
+    dir.x *= uAspect;
+    dir = dot(dir, dir) > 1e-10 ? normalize(dir) : vec2(1.0, 0.0);
+    vec2 side = vec2(-dir.y, dir.x);
+    float along = corner.x * 0.5 + 0.5;
+    view = mix(head, tail, along);
+    view.xy += side * corner.y * half_ + dir * (along * 2.0 - 1.0) * half_;
+    vTail = along;
+  } else {
+    // Drawn half its size nearer the camera (and shrunk to look as large): a puff lying on the
+    // ground is cut by it less sharply.
+    float dist = length(head.xyz);
+    float pull = min(half_, dist * 0.5);
+    float keep = (dist - pull) / max(dist, 1e-4);
+    float c = cos(iRotation), s = sin(iRotation);
+    view = vec4(head.xyz * keep, 1.0);
+    view.xy += mat2(c, s, -s, c) * corner * half_ * keep;
+    vTail = 0.0;
+  }
+  vDistance = length(view.xyz);
+  gl_Position = uProjection * view;
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in float vTail;
+in float vDistance;
+uniform sampler2D uTexture;
+uniform int uAdditive;
+uniform int uFogMode;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+out vec4 fragColor;
+void main() {
+  vec4 t = texture(uTexture, vUv);
+  float a = vColor.a * t.a * (1.0 - vTail * vTail);
+  vec3 rgb = vColor.rgb * t.rgb;
+  if (uFogMode != 0) {
+    float dist = vDistance;
+    float f;
+    if (uFogMode == 1) f = clamp((uFogParams.y - dist) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);
+    else if (uFogMode == 2) f = exp(-uFogParams.z * dist);
+    else f = exp(-(uFogParams.z * dist) * (uFogParams.z * dist));
+    // Light added through fog fades out; a smoke puff takes the fog's colour.
+    if (uAdditive != 0) a *= f;
+    else rgb = mix(uFogColor, rgb, f);
+  }
+  fragColor = vec4(rgb, a);
+}
+)";
+
 inline constexpr const char* kOverlayVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;

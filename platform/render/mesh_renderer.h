@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 #include "platform/render/primitives.h"
 #include "platform/render/render_resources.h"
 

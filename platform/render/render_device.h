@@ -40,6 +40,16 @@ struct DrawPacket {
   float viewDepth = 0.0f;  // for sorting blended packets back to front
 };
 
+// The particles of one batch as one camera draws them (sorted back to front for alpha blending).
+struct ParticleDraw {
+  const ParticleInstance* particles = nullptr;
+  uint32_t count = 0;
+  ParticleBlend blend = ParticleBlend::Alpha;
+  ParticleShape shape = ParticleShape::Soft;
+  uint32_t texture = 0;    // GL texture of the shape's picture
+  float viewDepth = 0.0f;  // of the batch's centre
+};
+
 struct CameraPass {
   glm::mat4 view{1.0f};
   glm::mat4 projection{1.0f};
@@ -52,7 +62,8 @@ struct CameraPass {
   glm::vec3 ambient{0.0f};
   Fog fog;  // disabled when the quality level has no fog
   std::vector<DrawPacket> opaque;
-  std::vector<DrawPacket> blended;  // back to front
+  std::vector<DrawPacket> blended;      // back to front
+  std::vector<ParticleDraw> particles;  // after the meshes: alpha back to front, then additive
   // Sun shadows: casters drawn into a depth map seen through `shadowMatrix` (world to light clip space).
   bool shadows = false;
   glm::mat4 shadowMatrix{1.0f};

@@ -4,7 +4,8 @@
 
 #include "platform/core/engine.h"
 
-namespace quelmo::render {
+namespace quelmo {
+namespace render {
 namespace {
 
 bool insideContent(const std::string& path) {
@@ -82,4 +83,22 @@ void ensureRenderResourceLoaders(Engine& engine) {
   installed.done = true;
 }
 
-}  // namespace quelmo::render
+}  // namespace render
+
+bool FieldTraits<std::shared_ptr<const TextureResource>>::fromJson(
+    const nlohmann::json& j, std::shared_ptr<const TextureResource>& out, LoadContext& ctx,
+    std::string& error) {
+  render::ensureRenderResourceLoaders(ctx.engine());
+  if (j.is_null()) {
+    out.reset();
+    return true;
+  }
+  if (!j.is_string()) {
+    error = "expected the path of a texture resource";
+    return false;
+  }
+  out = resourcesOf(ctx.engine()).load<TextureResource>(j.get<std::string>(), error);
+  return out != nullptr;
+}
+
+}  // namespace quelmo

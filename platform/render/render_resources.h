@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/field_traits.h"
 #include "platform/core/resources.h"
 #include "platform/render/gltf_loader.h"
 #include "platform/render/image.h"
@@ -41,4 +42,18 @@ std::shared_ptr<Resource> loadTextureResource(const Resources& resources, const 
 void ensureRenderResourceLoaders(Engine& engine);
 
 }  // namespace render
+
+// A texture field of a behaviour ("textures/reticle"; null for none): its loader is registered first,
+// so any engine can load it.
+template <>
+struct FieldTraits<std::shared_ptr<const TextureResource>> {
+  static std::string typeName() { return TextureResource::kResourceKind; }
+  static bool fromJson(const nlohmann::json& j, std::shared_ptr<const TextureResource>& out, LoadContext& ctx,
+                       std::string& error);
+  static Value toValue(const std::shared_ptr<const TextureResource>& v) {
+    return v ? Value(v->path()) : Value();
+  }
+  static bool fromValue(const Value&, std::shared_ptr<const TextureResource>&) { return false; }
+};
+
 }  // namespace quelmo

@@ -9,7 +9,8 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/type_registry.h"
 #include "platform/render/frame_scene.h"
 
 namespace quelmo {

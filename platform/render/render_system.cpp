@@ -9,6 +9,7 @@
 #include "platform/render/camera_component.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
 #include "platform/render/render_resources.h"
 #include "platform/render/render_settings.h"
 
@@ -394,6 +395,15 @@ void RenderSystem::buildFrame() {
   frame_.cameras = frameCameras_;
   frame_.items = frameItems_;
   frame_.pointLights = framePointLights_;
+
+  // Particles are simulated by their emitters; only a drawing renderer turns them into billboards, and
+  // only for the emitters a camera sees.
+  frameParticleBatches_.clear();
+  if (!renderer_->headless()) {
+    if (auto* particles = engine_.system<ParticleSystem>())
+      particles->buildBatches(*renderer_, frameCameras_, frameParticleBatches_, frameParticles_);
+  }
+  frame_.particles = frameParticleBatches_;
 }
 
 void RenderSystem::render() {

@@ -13,7 +13,8 @@
 //   position (pixels, origin bottom left: y = drawable height - window y) go to Input; the raw SDL
 //   events go to the listeners; a resize updates the engine's screen size; closing quits the engine.
 // - render: beginFrame, then the scene's drawing cameras (rising depth, each into its viewport), its
-//   renderers, the sun (the brightest directional light), point lights, ambient light and fog. The
+//   renderers, the sun (the brightest directional light), point lights, ambient light and fog, and
+//   after the meshes the particles of the emitters a camera sees (none when headless). The
 //   renderer's quality level follows Engine::qualityLevel(). Without a drawing camera the screen is black.
 // - endFrame (after the interface drew in the gui phase): screenshots that are due, then the swap.
 
@@ -155,6 +156,8 @@ class RenderSystem : public EngineSystem {
   std::vector<std::pair<size_t, size_t>> frameMaterialRanges_;
   std::vector<Ref<MeshRenderer>> frameRenderers_;
   std::vector<render::PointLight> framePointLights_;
+  std::vector<render::ParticleBatch> frameParticleBatches_;
+  std::vector<render::ParticleInstance> frameParticles_;
 
   std::vector<std::string> requested_;
   std::vector<ScheduledScreenshot> scheduled_;

@@ -1,11 +1,13 @@
 #include "platform/render/renderer.h"
 
+#include "platform/render/particle_art.h"
 #include "platform/render/render_device.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace quelmo::render {
@@ -28,6 +30,9 @@ struct Renderer::TextureRecord {
 
 struct Renderer::Scratch {
   CameraPass pass;
+  std::vector<ParticleInstance> sortedParticles;
+  std::vector<std::pair<float, uint32_t>> particleOrder;
+  std::vector<size_t> particleOffsets;
   std::vector<const Camera*> cameras;
   std::vector<uint32_t> overlayTextures;
 };
@@ -93,6 +98,12 @@ Renderer::Renderer(const RendererSettings& settings, std::unique_ptr<RenderDevic
   white.name = "white";
   white.mipmaps = false;
   white_ = createTexture(Image(1, 1, 0xFFFFFFFFu), white);
+  for (ParticleShape shape : {ParticleShape::Soft, ParticleShape::Puff, ParticleShape::Spark}) {
+    TextureSettings settings;
+    settings.name = particleShapeName(shape);
+    settings.repeat = false;
+    particleTextures_[size_t(shape)] = createTexture(particleImage(shape), settings);
+  }
 }
 
 Renderer::~Renderer() {
@@ -320,6 +331,7 @@ void Renderer::renderCamera(const Camera& camera, const FrameScene& scene) {
   std::stable_sort(pass.blended.begin(), pass.blended.end(),
                    [](const DrawPacket& a, const DrawPacket& b) { return a.viewDepth > b.viewDepth; });
   collectShadowCasters(camera, scene);
+  collectParticles(camera, scene);
   stats_.drawCalls += device_->drawCamera(pass, quality_);
   stats_.cameras++;
 }
@@ -386,6 +398,68 @@ void Renderer::collectShadowCasters(const Camera& camera, const FrameScene& scen
       pass.shadowCasters.push_back(DrawPacket{&mesh->gpu[level], ranges[i], material, 0, item.world, 0.0f});
     }
   }
+}
+
+bool Renderer::seenByAnyCamera(std::span<const Camera> cameras, const Bounds& bounds,
+                               uint32_t layerMask) const {
+  const glm::vec2 screen(screenSize_);
+  for (const Camera& c : cameras) {
+    if (!c.active || (c.cullingMask & layerMask) == 0) continue;
+    const Rect vp = pixelViewport(c, screen);
+    if (vp.width < 1.0f || vp.height < 1.0f) continue;
+    if (Frustum(projectionMatrix(c, screen) * viewMatrix(c))
+            .intersects(bounds.center(), bounds.size() * 0.5f))
+      return true;
+  }
+  return false;
+}
+
+void Renderer::collectParticles(const Camera& camera, const FrameScene& scene) {
+  CameraPass& pass = scratch_->pass;
+  pass.particles.clear();
+  if (scene.particles.empty()) return;
+  const Frustum frustum(pass.projection * pass.view);
+  const glm::vec3 forward = glm::normalize(glm::vec3(camera.world[2]));
+  auto& sorted = scratch_->sortedParticles;
+  auto& order = scratch_->particleOrder;
+  sorted.clear();
+  // Offsets into `sorted` first: it may grow while batches are added.
+  std::vector<size_t>& offsets = scratch_->particleOffsets;
+  offsets.clear();
+  for (const ParticleBatch& batch : scene.particles) {
+    if (batch.particles.empty() || (batch.layerMask & camera.cullingMask) == 0) continue;
+    if (!frustum.intersects(batch.bounds.center(), batch.bounds.size() * 0.5f)) continue;
+    ParticleDraw draw;
+    draw.count = uint32_t(batch.particles.size());
+    draw.blend = batch.blend;
+    draw.shape = batch.shape;
+    draw.texture = glTexture(particleTextures_[size_t(batch.shape)]);
+    draw.viewDepth = glm::dot(batch.bounds.center() - pass.position, forward);
+    if (batch.blend == ParticleBlend::Alpha) {
+      // Back to front within the batch too.
+      order.clear();
+      for (uint32_t i = 0; i < draw.count; ++i)
+        order.emplace_back(glm::dot(batch.particles[i].position - pass.position, forward), i);
+      std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      offsets.push_back(sorted.size());
+      for (const auto& [depth, i] : order) sorted.push_back(batch.particles[i]);
+    } else {
+      offsets.push_back(SIZE_MAX);
+      draw.particles = batch.particles.data();
+    }
+    pass.particles.push_back(draw);
+    stats_.particlesDrawn += int(draw.count);
+  }
+  for (size_t i = 0; i < pass.particles.size(); ++i)
+    if (offsets[i] != SIZE_MAX) pass.particles[i].particles = sorted.data() + offsets[i];
+  // Smoke and dust back to front, then fire and sparks over them: glowing particles shine through the
+  // smoke they are in, and their own order does not matter.
+  std::stable_sort(
+      pass.particles.begin(), pass.particles.end(), [](const ParticleDraw& a, const ParticleDraw& b) {
+        const bool aAdd = a.blend == ParticleBlend::Additive, bAdd = b.blend == ParticleBlend::Additive;
+        if (aAdd != bAdd) return bAdd;
+        return !aAdd && a.viewDepth > b.viewDepth;
+      });
 }
 
 void Renderer::flushOverlay() {

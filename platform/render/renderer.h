@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct FrameStats {
   int drawCalls = 0;
   int64_t triangles = 0;
   int overlayQuads = 0;
+  int particlesDrawn = 0;  // particles of the batches that passed the layer and frustum tests, all cameras
 };
 
 // The forward renderer. One per window (or one headless per engine). Not thread-safe: main thread only.
@@ -95,6 +97,9 @@ class Renderer {
   glm::ivec2 screenSize() const { return screenSize_; }
   // Draws the active cameras in rising depth order, each into its viewport.
   void render(const FrameScene& scene);
+  // Whether any active camera of `cameras` with a layer of `layerMask` sees `bounds` (world space), for
+  // the screen of the current frame: what nobody sees need not be built for drawing.
+  bool seenByAnyCamera(std::span<const Camera> cameras, const Bounds& bounds, uint32_t layerMask = 1) const;
   // 2D shapes for retained widgets, drawn by flushOverlay() over the scene.
   OverlayBatch& overlay() { return overlay_; }
   void flushOverlay();
@@ -115,6 +120,7 @@ class Renderer {
   TextureRecord* findTexture(TextureId id);
   void renderCamera(const Camera& camera, const FrameScene& scene);
   void collectShadowCasters(const Camera& camera, const FrameScene& scene);
+  void collectParticles(const Camera& camera, const FrameScene& scene);
 
   bool headless_;
   glm::ivec2 headlessSize_;
@@ -133,6 +139,7 @@ class Renderer {
   std::vector<Slot<TextureRecord>> textures_;
   std::array<MeshId, 6> primitives_{};
   TextureId white_{};
+  std::array<TextureId, 3> particleTextures_{};  // by ParticleShape
 
   // Reused per frame so that drawing allocates nothing once warm.
   struct Scratch;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/widget_binding.h"
 
 namespace quelmo::ui {

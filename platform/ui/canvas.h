@@ -6,7 +6,7 @@
 // order); within one, widgets draw in hierarchy order, so later siblings lie on top. The canvas object
 // itself normally stays at the origin: widgets' world coordinates are screen pixels.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace quelmo::ui {
 

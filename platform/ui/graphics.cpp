@@ -1,4 +1,7 @@
 #include "platform/ui/image.h"
+
+#include "platform/core/type_registry.h"
+
 #include "platform/ui/text.h"
 
 namespace quelmo::ui {

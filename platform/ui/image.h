@@ -3,7 +3,7 @@
 // An image of the retained interface: its sprite (a picture or a plain colour) times its colour,
 // stretched over its object's RectTransform. Images take the pointer unless raycastTarget is off.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/sprite.h"
 
 namespace quelmo::ui {

@@ -1,5 +1,7 @@
 #include "platform/ui/rect_transform.h"
 
+#include "platform/core/engine.h"
+
 #include <cmath>
 
 #include "platform/ui/canvas.h"

@@ -17,7 +17,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/render/camera.h"
 
 namespace quelmo::ui {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/widget_binding.h"
 

@@ -1,5 +1,7 @@
 #include "platform/ui/sprite.h"
 
+#include "platform/core/engine.h"
+
 namespace quelmo {
 namespace {
 

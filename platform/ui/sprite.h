@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/core/field_traits.h"
 #include "platform/render/image.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/render/text_anchor.h"
 #include "platform/ui/gui_fields.h"
 

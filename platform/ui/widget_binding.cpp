@@ -1,5 +1,7 @@
 #include "platform/ui/widget_binding.h"
 
+#include "platform/core/engine.h"
+
 namespace quelmo {
 namespace ui {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/core/field_traits.h"
 
 namespace quelmo {

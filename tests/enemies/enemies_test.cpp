@@ -150,7 +150,7 @@ TEST_F(EnemiesTest, MissilesFromTenSecondsOnOnlyAtTargetsInsideTheirRange) {
     EXPECT_EQ(shotsLogged(), c.fires ? 1u : 0u) << c.tmpl << " at " << c.at;
     if (c.fires) {
       SceneObject* missile =
-          engine->find(std::string(c.tmpl).find("Tank") != std::string::npos ? "TankShell" : "EnemyMissile");
+          engine->find(std::string(c.tmpl).find("Tank") != std::string::npos ? "Missile" : "EnemyMissile");
       ASSERT_NE(missile, nullptr);
       EXPECT_NEAR(angleBetween(missile->transform().rotation(), obj("Enemy").transform().rotation()), 0,
                   1e-3f);

@@ -24,6 +24,7 @@
 #include "platform/render/render_types_registration.h"
 #include "platform/scene/content_scenes.h"
 #include "platform/ui/ui_types.h"
+#include "weapons/weapons.h"
 #include "tests/support/engine_lookup.h"
 #include "tests/support/test_paths.h"
 
@@ -77,6 +78,7 @@ class EnemyFixture : public ::testing::Test {
     nav::registerTypes(*registry);
     common::registerTypes(*registry);
     helicopter::registerTypes(*registry);
+    weapons::registerTypes(*registry);
     enemies::registerTypes(*registry);
     registry->add<DamageLog>();
     std::filesystem::copy(sourceContentFolder() / "resources", dir / "resources",

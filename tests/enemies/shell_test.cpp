@@ -139,7 +139,7 @@ TEST_F(ShellTest, ContactsOfSeekingAndPlainShells) {
     fire({.at = c.at, .target = c.seeking ? "Heli" : nullptr, .seeking = c.seeking});
     steps(2);
     EXPECT_EQ(!exists("FlakBullet"), c.removed) << vec(c.at) << (c.seeking ? " seeking" : " plain");
-    EXPECT_EQ(engine->find("FlakHitFlash") ? 1u : 0u, c.flashes) << vec(c.at);
+    EXPECT_EQ(engine->find("HitExplosion") ? 1u : 0u, c.flashes) << vec(c.at);
     auto& log = get<DamageLog>("Tank");
     ASSERT_EQ(log.damage.size(), c.damageToTank);
     if (c.damageToTank) {

@@ -28,6 +28,7 @@
 #include "platform/ui/ui_types.h"
 #include "tests/support/engine_lookup.h"
 #include "tests/support/test_paths.h"
+#include "weapons/weapons.h"
 
 namespace quelmo::testing {
 
@@ -71,6 +72,7 @@ class HeliFixture : public ::testing::Test {
     audio::registerTypes(*registry);
     common::registerTypes(*registry);
     helicopter::registerTypes(*registry);
+    weapons::registerTypes(*registry);
     lobby::registerTypes(*registry);  // the networked template carries a name tag
     render::registerTypes(*registry);
     ui::registerTypes(*registry);

@@ -58,6 +58,22 @@ TEST_F(QueryTest, RayLengthLimitsTheHit) {
 }
 
 // The height measurement: a ray from 10 units below an object, straight down, unbounded.
+// Short rays onto a floor box far larger than they are (a wheel over the ground) land on its face
+// wherever they start.
+TEST_F(QueryTest, ShortRaysLandExactlyOnAHugeBox) {
+  ColliderDesc floor;
+  floor.shape = BoxShape{{1000, 1, 1000}};
+  world.addStaticCollider(Pose{{0, -1, 0}, {1, 0, 0, 0}}, floor);
+  for (float x : {0.0f, 3.7f, -250.0f, 640.5f}) {
+    for (float y : {0.55f, 0.31f, 0.08f}) {
+      auto hit = world.raycast({x, y, x * 0.5f}, {0, -1, 0}, 0.63f);
+      ASSERT_TRUE(hit) << x << " " << y;
+      EXPECT_NEAR(hit->point.y, 0.0f, 1e-3f) << x << " " << y;
+      EXPECT_NEAR(hit->distance, y, 1e-3f) << x << " " << y;
+    }
+  }
+}
+
 TEST_F(QueryTest, AltitudeRayStartingInsideTheFloorMissesIt) {
   ColliderDesc thick;
   thick.shape = BoxShape{{50, 10, 50}};  // top at y = 0, 20 deep
