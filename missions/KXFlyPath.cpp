@@ -84,27 +84,25 @@ void KXFlyPath::onFrame() {
   Vec3 at = pointOnCurve(segment_, t_);
   // Walk the curve in small steps so the speed along it stays even whatever the segments' lengths.
   while (travel > 0 && !finished_) {
-    const float step = 0.02f;
-    const Vec3 next = pointOnCurve(segment_, std::min(1.0f, t_ + step));
-    const float len = glm::length(next - at);
-    if (len <= travel || len < 1e-6f) {
-      travel -= len;
-      t_ += step;
-      at = next;
-      if (t_ >= 1.0f - 1e-6f) {
-        t_ = 0;
-        if (++segment_ >= segments) {
-          if (loop)
-            segment_ = 0;
-          else
-            finished_ = true;
-        }
-      }
-    } else {
-      const float part = travel / len * step;
-      t_ += part;
+    const float next = std::min(1.0f, t_ + 0.02f);
+    const Vec3 ahead = pointOnCurve(segment_, next);
+    const float len = glm::length(ahead - at);
+    if (len > travel) {
+      t_ += (next - t_) * travel / len;
       at = pointOnCurve(segment_, t_);
-      travel = 0;
+      break;
+    }
+    travel -= len;
+    t_ = next;
+    at = ahead;
+    if (t_ >= 1.0f) {
+      t_ = 0;
+      if (++segment_ >= segments) {
+        if (loop)
+          segment_ = 0;
+        else
+          finished_ = true;
+      }
     }
   }
   const Vec3 from = transform().position();
