@@ -126,7 +126,9 @@ void KXHillTerrain::onCreate() {
       glm::vec4 c = mix(grassColor, earthColor, (high - 0.25f) * 2.5f);
       const float rock = std::max((steep - 0.12f) * 5.0f, (high - 0.7f) * 3.0f);
       c = glm::mix(c, mix(rockColor, rockColor, 0), std::clamp(rock, 0.0f, 1.0f));
-      v.color = c;
+      // Lighter and darker patches, so that a plain does not read as one flat colour.
+      const float patch = quelmo::missions::hillPatchAt(s, v.position.x, v.position.z, 70.0f);
+      v.color = glm::vec4(glm::vec3(c) * (0.88f + 0.24f * patch), 1.0f);
     }
     mesh->model.baseColors = {glm::vec4(1.0f)};
     found = cache.emplace(key, std::move(mesh)).first;

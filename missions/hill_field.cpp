@@ -69,6 +69,11 @@ float hillHeightAt(const HillSettings& s, float x, float z) {
   return h;
 }
 
+float hillPatchAt(const HillSettings& s, float x, float z, float width) {
+  const float f = 1.0f / std::max(width, 1.0f);
+  return 0.65f * valueNoise(s.seed ^ 0x5A17u, x * f, z * f) + 0.35f * valueNoise(s.seed ^ 0x3C91u, x * f * 2.3f, z * f * 2.3f);
+}
+
 std::vector<float> hillHeights(const HillSettings& s) {
   const int n = std::max(s.samples, 2);
   std::vector<float> heights(static_cast<size_t>(n) * static_cast<size_t>(n));

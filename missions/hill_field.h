@@ -28,6 +28,8 @@ struct HillSettings {
 
 // The height at (x, z) (0 outside the field's noise where it is flattened).
 float hillHeightAt(const HillSettings& s, float x, float z);
+// Smooth noise in 0..1 over patches about `width` across (the grass's lighter and darker patches).
+float hillPatchAt(const HillSettings& s, float x, float z, float width);
 // samples x samples heights, row by row from the corner (-size / 2): sample (c, r) lies at
 // (-size.x / 2 + c * size.x / (samples - 1), h, -size.y / 2 + r * size.y / (samples - 1)).
 std::vector<float> hillHeights(const HillSettings& s);

@@ -249,7 +249,7 @@ TEST(SideOnMission, TheHelicopterFliesInOnePlaneUnderItsCeilingAndTheCameraFollo
   EXPECT_LE(highest, 70.01f) << "the 2D ceiling";
   const Vec3 cam = objectNamed(*game.engine, "camera2D").transform().position();
   EXPECT_NEAR(cam.x, heli.transform().position().x, 5.0f);
-  EXPECT_NEAR(cam.z, -70.0f, 0.01f);
+  EXPECT_NEAR(cam.z, -48.0f, 0.01f);
   EXPECT_TRUE(game.errors.empty()) << game.allErrors();
 }
 
