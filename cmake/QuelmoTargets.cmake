@@ -1,10 +1,87 @@
 # quelmo_library(NAME folder-relative sources... DEPS targets...)
 # One static library per folder; our own code builds with -Wall -Wextra -Werror.
+
+# Compile time (CI may have two cores; tests/README.md has the figures):
+# - unity builds: each target's sources are compiled in batches of QUELMO_UNITY_BATCH files, one
+#   translation unit a batch, so the headers they share are read and their inline code generated once a
+#   batch. File-local names (anonymous namespaces, statics) must therefore differ across the files of
+#   one target; a source that must stand alone sets SKIP_UNITY_BUILD_INCLUSION.
+# - precompiled headers: the standard library and the big third-party headers are parsed once for the
+#   whole build (see quelmo_precompiled_headers below), not once a translation unit.
+option(QUELMO_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(QUELMO_UNITY_BATCH 8 CACHE STRING "Sources a unity batch holds")
+option(QUELMO_PCH "Precompile the standard and third-party headers that most sources include" ON)
+
+# Our warnings, and the compile-time settings above; every target of ours calls it.
 function(quelmo_warnings target)
+  quelmo_warning_flags(${target})
+  if(QUELMO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUELMO_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # A batch includes the sources like headers, so GCC takes a class of a source that holds a member
+      # of a type from that source's anonymous namespace for a header's class doing so.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+  if(QUELMO_PCH AND TARGET quelmo_pch_engine)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    if(folder MATCHES "^tests(/|$)")
+      target_link_libraries(${target} PRIVATE quelmo_pch_tests_deps)
+      target_precompile_headers(${target} REUSE_FROM quelmo_pch_tests)
+    elseif(NOT folder STREQUAL "protocol")
+      # (protocol/ stands on the standard library alone; no third-party header is put in its view.)
+      target_link_libraries(${target} PRIVATE quelmo_pch_engine_deps)
+      target_precompile_headers(${target} REUSE_FROM quelmo_pch_engine)
+    endif()
+  endif()
+endfunction()
+
+# The two shared precompiled headers: quelmo_pch_engine for the engine, the game and the executables,
+# quelmo_pch_tests (the same and GoogleTest) for tests/. Called once the global compile options are set,
+# since a precompiled header serves only sources compiled with the options and macros it was made with:
+# each user links the same _deps target as its header's maker, and GCC refuses (an error under -Werror)
+# a header made with other macros.
+function(quelmo_precompiled_headers)
+  if(NOT QUELMO_PCH OR QUELMO_FUZZ)
+    return()
+  endif()
+  set(std_headers
+    <algorithm> <any> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+    <deque> <filesystem> <fstream> <functional> <iterator> <limits> <map> <memory> <mutex> <numbers>
+    <optional> <random> <set> <span> <sstream> <stdexcept> <string> <string_view> <thread> <typeindex>
+    <unordered_map> <utility> <variant> <vector>)
+  set(engine_headers
+    <glm/glm.hpp> <glm/gtc/matrix_transform.hpp> <glm/gtc/quaternion.hpp> <nlohmann/json.hpp>
+    <spdlog/spdlog.h>)
+  set(empty ${CMAKE_BINARY_DIR}/quelmo_pch.cpp)
+  file(WRITE ${empty} "// The maker of the shared precompiled headers; holds no code.\n")
+
+  add_library(quelmo_pch_engine_deps INTERFACE)
+  target_link_libraries(quelmo_pch_engine_deps INTERFACE glm::glm nlohmann_json::nlohmann_json spdlog::spdlog fmt::fmt)
+  add_library(quelmo_pch_engine STATIC ${empty})
+  target_link_libraries(quelmo_pch_engine PRIVATE quelmo_pch_engine_deps)
+  target_precompile_headers(quelmo_pch_engine PRIVATE ${std_headers} ${engine_headers})
+  quelmo_warning_flags(quelmo_pch_engine)
+
+  add_library(quelmo_pch_tests_deps INTERFACE)
+  target_link_libraries(quelmo_pch_tests_deps INTERFACE quelmo_pch_engine_deps GTest::gtest GTest::gmock)
+  add_library(quelmo_pch_tests STATIC ${empty})
+  target_link_libraries(quelmo_pch_tests PRIVATE quelmo_pch_tests_deps)
+  target_precompile_headers(quelmo_pch_tests PRIVATE ${std_headers} ${engine_headers} <gtest/gtest.h> <gmock/gmock.h>)
+  quelmo_warning_flags(quelmo_pch_tests)
+endfunction()
+
+function(quelmo_warning_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GCC" OR CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 reports -Wrestrict inside std::string at -O3 (a known false positive of that release).
     target_compile_options(${target} PRIVATE -Wno-restrict)
+    if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND NOT QUELMO_SANITIZE)
+      # GCC 12 at -O2 and -O3 takes short-string assignments inside std::string for reads of
+      # uninitialised bytes. The optimised builds print it as a warning; the sanitizer build (-O1, what
+      # CI builds) keeps it an error.
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+    endif()
   endif()
 endfunction()
 

@@ -40,7 +40,11 @@ void KXObjectiveFinder::onContact(const ContactInfo& contact) {
   if (explosionSound) engine().instantiate(*explosionSound, here, kQuatIdentity);
   if (Component* collider = contact.otherCollider.get())
     collider->object().sendMessage("ApplyDamage", Value(damageOnHit), Receiver::NotRequired);
-  destroy(object());
+  hit_ = true;
+}
+
+void KXObjectiveFinder::onFrame() {
+  if (hit_) destroy(object());
 }
 
 void KXObjectiveFinder::lifeEnds() {

@@ -6,7 +6,9 @@
 // within 2 units of it: there it flies straight on) and moves `speed` x step along its nose, placing
 // itself directly. On a contact it creates `explosionOnHit` and `explosionSound` at itself, sends
 // "ApplyDamage" with `damageOnHit` to the object of the collider hit (no receiver required) and is gone;
-// at the end of `lifeTime` (`lifeEnds`) it creates `explosionOnHit` and is gone.
+// at the end of `lifeTime` (`lifeEnds`) it creates `explosionOnHit` and is gone. After a contact its
+// removal is asked for once the frame's physics steps are over (onFrame), so the projectile's other
+// behaviours (a missile's MissileTrajectory) receive the same contact.
 
 #include <memory>
 #include <string>
@@ -36,4 +38,8 @@ class KXObjectiveFinder : public quelmo::Behaviour {
   void onStart() override;
   void onPhysicsStep() override;
   void onContact(const quelmo::ContactInfo& contact) override;
+  void onFrame() override;
+
+ private:
+  bool hit_ = false;
 };

@@ -38,13 +38,15 @@ void MissileTrajectory::onContact(const ContactInfo& contact) {
       if (bigExplosion) engine().instantiate(*bigExplosion, hit->transform().position(), kQuatIdentity);
       destroy(*hit);
     }
-    destroy(object());
-    return;
-  }
-  if (collider)
+  } else if (collider) {
     if (auto* body = collider->object().getComponent<physics::Rigidbody>())
       body->addForce(transform().forward() * kPush, physics::ForceMode::Force);
-  destroy(object());
+  }
+  hit_ = true;
+}
+
+void MissileTrajectory::onFrame() {
+  if (hit_) destroy(object());
 }
 
 }  // namespace TarnHeliproject

@@ -8,7 +8,9 @@
 // On its first contact: `explosion` at the contact point; then, when the collider hit is tagged
 // `objectDestructibleTag`, `bigExplosion` at the object it belongs to and that object is destroyed;
 // otherwise a rigid body on the collider's own object is pushed once with a force of 300000 along the
-// missile's heading. Either way the missile is gone.
+// missile's heading. Either way the missile is gone at the end of the frame; its own removal is asked
+// for once the frame's physics steps are over (in onFrame), so every behaviour of the missile (a seeker's
+// KXObjectiveFinder) still receives the same contact.
 
 #include <memory>
 #include <string>
@@ -38,6 +40,10 @@ class MissileTrajectory : public quelmo::Behaviour {
   void onStart() override;
   void onPhysicsStep() override;
   void onContact(const quelmo::ContactInfo& contact) override;
+  void onFrame() override;
+
+ private:
+  bool hit_ = false;  // a contact ended the flight; the missile goes at the end of this frame
 };
 
 }  // namespace TarnHeliproject

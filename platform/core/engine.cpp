@@ -80,9 +80,8 @@ Engine::~Engine() {
   pendingLoad_.reset();
   if (scene_) {
     forEachSystem([&](EngineSystem& s) { s.sceneUnloading(*scene_); });
-    std::vector<Ref<SceneObject>> roots(scene_->roots().begin(), scene_->roots().end());
-    for (auto& r : roots)
-      if (r) destroyNow(*r);
+    destroyAllObjects();
+    reportLiveObjects();
     flushDeadRoutines();
     scene_.reset();
   }
@@ -399,6 +398,7 @@ void Engine::startRoutine(Component& owner, Routine routine) {
 
 void Engine::resume(size_t index) {
   Scope scope(*this);
+  const HookDepth depth(hookDepth_);
   Routine::Handle h = routines_[index].handle;
   h.promise().kind = WaitKind::None;
   h.resume();
@@ -501,8 +501,9 @@ void Engine::invoke(Component& owner, std::string_view method, float delay, floa
     return;
   }
   int64_t period = repeatPeriod < 0 ? -1 : toNs(repeatPeriod);
-  invocations_.push_back(
-      {Ref<Component>(&owner), s, timeNs() + toNs(std::max(0.0f, delay)), period, invocationSeq_++, true});
+  // Due on the clock that the frame checks invocations against: the frame's time, also when asked for in
+  // a physics hook (where time() is the physics step's).
+  invocations_.push_back({Ref<Component>(&owner), s, timeNs_ + toNs(std::max(0.0f, delay)), period, true});
 }
 
 void Engine::cancelInvoke(Component& owner, std::string_view method) {
@@ -526,32 +527,30 @@ bool Engine::isInvoking(Component& owner, std::string_view method) const {
 void Engine::runDueRoutinesAndInvocations() {
   runRoutines(WaitKind::Time);
 
-  std::vector<std::pair<int64_t, uint64_t>> due;
-  for (auto& i : invocations_)
-    if (i.alive && i.dueNs <= timeNs_) due.emplace_back(i.dueNs, i.seq);
-  std::sort(due.begin(), due.end());
-  for (auto [dueNs, seq] : due) {
-    auto find = [&]() -> Invocation* {
-      for (auto& i : invocations_)
-        if (i.seq == seq) return &i;
-      return nullptr;
-    };
-    Invocation* inv = find();
-    if (!inv || !inv->alive) continue;
-    Component* owner = inv->owner.get();
+  // Indices stay valid while operations invoke more (those are appended); entries go after the loop.
+  std::vector<std::pair<int64_t, size_t>> due;  // (due time, index)
+  for (size_t i = 0; i < invocations_.size(); ++i) {
+    const Invocation& inv = invocations_[i];
+    if (inv.alive && inv.dueNs <= timeNs_) due.emplace_back(inv.dueNs, i);
+  }
+  std::sort(due.begin(), due.end());  // by due time, then in the order they were asked for
+  for (const auto& entry : due) {
+    Invocation& inv = invocations_[entry.second];
+    if (!inv.alive) continue;  // cancelled by an earlier call of this frame
+    Component* owner = inv.owner.get();
     if (!owner) {
-      inv->alive = false;
+      inv.alive = false;
       continue;
     }
-    Symbol method = inv->method;
-    if (inv->periodNs < 0)
-      inv->alive = false;
+    const Symbol method = inv.method;
+    if (inv.periodNs < 0)
+      inv.alive = false;
     else
-      inv->dueNs += std::max<int64_t>(inv->periodNs, 1);
+      inv.dueNs += std::max<int64_t>(inv.periodNs, 1);
+    // `inv` may move from here on: the call can invoke again.
     if (const OpInfo* op = owner->typeInfo().findOp(method)) {
       guarded(*owner, "invoke", [&] { op->call(*owner, Value()); });
     }
-    (void)dueNs;
   }
   invocations_.erase(std::remove_if(invocations_.begin(), invocations_.end(),
                                     [](const Invocation& i) { return !i.alive || i.owner.empty(); }),
@@ -628,13 +627,18 @@ void Engine::destroy(Component& component) {
   componentDestroyQueue_.emplace_back(&component);
 }
 
-void Engine::destroyNow(SceneObject& root) {
+void Engine::destroyNow(SceneObject& root, bool runHooks) {
   std::vector<SceneObject*> subtree;
   forSubtree(root, [&](SceneObject& o) { subtree.push_back(&o); });
-  for (SceneObject* o : subtree) o->destroyPending_ = true;
+  // From here on the subtree takes no new children (Scene::makeObject, SceneObject::setParent), so the
+  // list above stays the whole subtree while its hooks run.
+  for (SceneObject* o : subtree) {
+    o->destroyPending_ = true;
+    o->dying_ = true;
+  }
   for (SceneObject* o : subtree) forEachSystem([&](EngineSystem& s) { s.objectDestroying(*o); });
   for (SceneObject* o : subtree) {
-    for (size_t i = 0; i < o->components_.size(); ++i) {
+    for (size_t i = 0; runHooks && i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       if (c.destroyed_ || !c.created_) continue;
       sendDisable(c);
@@ -642,13 +646,7 @@ void Engine::destroyNow(SceneObject& root) {
     }
     clearRoutinesOf(*o);
   }
-  if (root.parent_) {
-    auto& sib = root.parent_->children_;
-    sib.erase(std::find(sib.begin(), sib.end(), &root));
-    root.parent_ = nullptr;
-  } else {
-    scene_->removeRoot(root);
-  }
+  root.detach();
   for (SceneObject* o : subtree) {
     for (auto& c : o->components_) {
       if (c->destroyed_) continue;
@@ -660,6 +658,50 @@ void Engine::destroyNow(SceneObject& root) {
     o->destroyed_ = true;
     table_.remove(*o);
   }
+}
+
+void Engine::destroyAllObjects() {
+  // onDestroy hooks may make new objects (an explosion where a thing was); they go in the next round.
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds && !scene_->roots().empty(); ++round) {
+    std::vector<Ref<SceneObject>> roots(scene_->roots().begin(), scene_->roots().end());
+    for (auto& r : roots)
+      if (SceneObject* o = r.get()) destroyNow(*o);
+  }
+  if (!scene_->roots().empty()) {
+    std::string names;
+    for (SceneObject* o : scene_->roots()) names += (names.empty() ? "\"" : ", \"") + o->name() + "\"";
+    log_->error("Objects made by onDestroy hooks in " + std::to_string(kRounds) +
+                " rounds of unloading the scene, destroyed without their hooks: " + names);
+    std::vector<Ref<SceneObject>> roots(scene_->roots().begin(), scene_->roots().end());
+    for (auto& r : roots)
+      if (SceneObject* o = r.get()) destroyNow(*o, false);
+  }
+}
+
+void Engine::reportLiveObjects() {
+  std::string names;
+  size_t count = 0;
+  for (auto& o : scene_->objects_) {
+    if (o->destroyed_) continue;
+    ++count;
+    if (count <= 20) names += (names.empty() ? "\"" : ", \"") + o->name() + "\"";
+  }
+  if (count == 0) return;
+  // Their memory goes with the scene: no reference may reach them after that.
+  for (auto& o : scene_->objects_) {
+    if (o->destroyed_) continue;
+    for (auto& c : o->components_) {
+      c->destroyed_ = true;
+      table_.remove(*c);
+    }
+    o->destroyed_ = true;
+    table_.remove(*o);
+  }
+  const std::string text = std::to_string(count) + " object" + (count == 1 ? "" : "s") +
+                           " still alive at the engine's teardown: " + names + (count > 20 ? ", ..." : "");
+  log_->error(text);
+  diagnostics("core").error("{}: {}", config_.name, text);
 }
 
 void Engine::destroyComponentNow(Component& c) {
@@ -677,6 +719,7 @@ void Engine::destroyComponentNow(Component& c) {
   if (c.wantsTransformChanges) --o.transformListeners_;
   auto& list = o.components_;
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
+  if (it == list.end()) return;
   // Freed only after the hook lists have dropped it.
   scene_->graveyard_.push_back(std::move(*it));
   list.erase(it);
@@ -764,6 +807,13 @@ void Engine::runPendingLoad() {
 }
 
 bool Engine::loadSceneNow(std::string_view name) {
+  if (inStep_ || hookDepth_ > 0) {
+    // Switching here would destroy the objects whose code is running.
+    log_->error("loadSceneNow(\"" + std::string(name) +
+                "\") inside the frame loop: the scene loads at the end of the frame instead");
+    loadScene(name);
+    return false;
+  }
   if (!sceneSource_) {
     log_->error("No scene source: cannot load \"" + std::string(name) + "\"");
     return false;
@@ -780,9 +830,8 @@ bool Engine::switchScene(const std::string& name, int buildIndex) {
   if (tearingDown_) return false;
   Scope scope(*this);
   forEachSystem([&](EngineSystem& s) { s.sceneUnloading(*scene_); });
-  std::vector<Ref<SceneObject>> roots(scene_->roots().begin(), scene_->roots().end());
-  for (auto& r : roots)
-    if (SceneObject* o = r.get()) destroyNow(*o);
+  destroyAllObjects();
+  reportLiveObjects();
   destroyQueue_.clear();
   componentDestroyQueue_.clear();
   timedDestroys_.clear();

@@ -102,6 +102,23 @@ struct EngineConfig {
   int screenHeight = 720;
 };
 
+// What a hook (and an operation called by name, a routine step or a delayed invocation) may do:
+// - Create objects and add components. They exist at once; on an active object onCreate and onEnable
+//   run at once and onStart before the object's first frame hook (this frame's pending starts or the
+//   next frame's). A parent whose destroy is taking effect (its onDisable / onDestroy are running)
+//   takes no children: the object is made at the scene's root and an error is logged; the same parent
+//   refuses setParent. An object made while the scene unloads is destroyed with the scene.
+// - Destroy objects and components. The destroy takes effect at the end of the frame (or once its delay
+//   has passed); until then the object exists, is found, and runs no frame, physics or interface hook.
+//   A destroy asked for by onDisable / onDestroy takes effect in the same end-of-frame pass.
+// - Send named messages, also to the object whose receiver is running: every component that had the
+//   operation when a message was sent receives it once, with that message's argument; one added by a
+//   receiver receives the next message.
+// - Load a scene (loadScene, loadSceneInBackground): the switch happens at the end of the frame, after
+//   the deferred destroys. loadSceneNow inside the frame loop or a hook becomes loadScene (logged).
+// When the engine or a scene goes, every object is destroyed with its hooks, also the objects those
+// hooks make (in up to 8 rounds; past that they go without hooks, logged); an object still alive after
+// that is named in the log and on standard error.
 class Engine {
  public:
   static constexpr int64_t kPhysicsStepNs = 20'000'000;
@@ -227,7 +244,8 @@ class Engine {
   // 0..1; 1 once the load has completed (also for unknown ids of completed loads).
   float loadProgress(int id) const;
   bool loadDone(int id) const;
-  // Loads immediately (tests, the runner's start); the previous scene is destroyed first.
+  // Loads immediately (tests, the runner's start); the previous scene is destroyed first. Not from
+  // inside the frame loop or a hook: there it is logged and becomes loadScene (false is returned).
   bool loadSceneNow(std::string_view name);
 
   // --- objects ---
@@ -290,6 +308,7 @@ class Engine {
   // name and the hook, once per object, hook and message, then as a repeat count every 5 s.
   template <class F>
   void guarded(Component& c, const char* hook, F&& f) noexcept {
+    const HookDepth depth(hookDepth_);
     try {
       f();
     } catch (const std::exception& e) {
@@ -324,7 +343,6 @@ class Engine {
     Symbol method;
     int64_t dueNs;
     int64_t periodNs;  // < 0: once
-    uint64_t seq;
     bool alive;
   };
   struct RoutineEntry {
@@ -374,7 +392,12 @@ class Engine {
   void resume(size_t index);
   void markDestroy(SceneObject& o);
   void runDeferredDestroys();
-  void destroyNow(SceneObject& o);
+  // Runs the subtree's onDisable / onDestroy (unless runHooks is false) and frees its slots.
+  void destroyNow(SceneObject& o, bool runHooks = true);
+  // Destroys every object of the scene, also those its hooks make meanwhile (scene change, teardown).
+  void destroyAllObjects();
+  // Names, in the log and on standard error, objects that are still alive once every root has gone.
+  void reportLiveObjects();
   void destroyComponentNow(Component& c);
   void runPendingLoad();
   bool switchScene(const std::string& name, int buildIndex);
@@ -420,9 +443,16 @@ class Engine {
 
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Invocation> invocations_;
-  uint64_t invocationSeq_ = 0;
   std::vector<RoutineEntry> routines_;
   bool inStep_ = false;
+  int hookDepth_ = 0;  // hooks, operations and routine steps running now
+  struct HookDepth {
+    int& depth;
+    explicit HookDepth(int& d) : depth(d) { ++depth; }
+    ~HookDepth() { --depth; }
+    HookDepth(const HookDepth&) = delete;
+    HookDepth& operator=(const HookDepth&) = delete;
+  };
   std::vector<TimedDestroy> timedDestroys_;
   std::vector<Ref<SceneObject>> destroyQueue_;
   std::vector<Ref<Component>> componentDestroyQueue_;

@@ -12,6 +12,12 @@ Scene::Scene(Engine& engine, std::string name, int buildIndex)
 Scene::~Scene() = default;
 
 SceneObject& Scene::makeObject(std::string name, SceneObject* parent, bool constructing) {
+  if (parent && parent->dying_) {
+    // The parent's subtree is already on its way out; a child added now would outlive it.
+    engine_.log().error("\"" + name + "\" made under \"" + parent->path() +
+                        "\" while that is being destroyed: put at the scene's root");
+    parent = nullptr;
+  }
   auto owned = std::make_unique<SceneObject>(*this, std::move(name));
   SceneObject& o = *owned;
   engine_.table_.add(o);
@@ -19,8 +25,10 @@ SceneObject& Scene::makeObject(std::string name, SceneObject* parent, bool const
   o.constructing_ = constructing;
   objects_.push_back(std::move(owned));
   o.parent_ = parent;
-  if (parent) parent->children_.push_back(&o);
-  else roots_.push_back(&o);
+  if (parent)
+    parent->children_.push_back(&o);
+  else
+    roots_.push_back(&o);
   o.activeInHierarchy_ = o.activeSelf_ && (!parent || parent->activeInHierarchy_);
   if (parent && parent->destroyPending_) o.destroyPending_ = true;
   if (o.activeInHierarchy_ && !constructing) o.everActive_ = true;
@@ -47,11 +55,6 @@ void Scene::finishConstruction(SceneObject& root) {
   }
   Engine::Scope scope(engine_);
   engine_.runCreate(root);
-}
-
-void Scene::removeRoot(SceneObject& o) {
-  auto it = std::find(roots_.begin(), roots_.end(), &o);
-  if (it != roots_.end()) roots_.erase(it);
 }
 
 SceneObject* Scene::find(std::string_view name) const {

@@ -26,7 +26,9 @@ class Scene {
   const std::string& name() const { return name_; }
   int buildIndex() const { return buildIndex_; }
 
-  // A new object, active, at the end of `parent`'s children (or of the roots).
+  // A new object, active, at the end of `parent`'s children (or of the roots). A parent whose destroy is
+  // taking effect (its onDisable / onDestroy are running) takes no children: the object is made at the
+  // root and the error logged.
   SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
   // A new object whose components' hooks wait until finishConstruction(root) (content loading).
   SceneObject& createObjectForConstruction(std::string name, SceneObject* parent);
@@ -94,7 +96,6 @@ class Scene {
   void registerHooks(Component& c);
   void unregisterHooks(Component& c);
   void compactHookLists();
-  void removeRoot(SceneObject& o);
 
   Engine& engine_;
   std::string name_;

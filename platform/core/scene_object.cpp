@@ -6,13 +6,27 @@
 #include "platform/core/scene.h"
 
 namespace quelmo {
+namespace {
+
+// Counts the deliveries in progress on one object for the length of a scope (exceptions included).
+struct DeliveryDepth {
+  int& depth;
+  explicit DeliveryDepth(int& d) : depth(d) { ++depth; }
+  ~DeliveryDepth() { --depth; }
+  DeliveryDepth(const DeliveryDepth&) = delete;
+  DeliveryDepth& operator=(const DeliveryDepth&) = delete;
+};
+
+}  // namespace
 
 SceneObject::SceneObject(Scene& scene, std::string name)
     : scene_(scene), name_(std::move(name)), transform_(*this) {}
 
 SceneObject::~SceneObject() = default;
 
-Engine& SceneObject::engine() const { return scene_.engine(); }
+Engine& SceneObject::engine() const {
+  return scene_.engine();
+}
 
 void SceneObject::updateActiveInHierarchy() {
   bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
@@ -41,20 +55,29 @@ void SceneObject::setActive(bool on) {
 void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
   if (parent == parent_) return;
   if (parent && (parent == this || parent->isDescendantOf(*this))) return;
+  if (dying_ || (parent && parent->dying_)) {
+    engine().log().error("\"" + path() + "\" not moved under \"" + (parent ? parent->path() : std::string()) +
+                         "\": " + (dying_ ? "it" : "the new parent") + " is being destroyed");
+    return;
+  }
   Vec3 p = transform_.position();
   Quat q = transform_.rotation();
-  if (parent_) {
-    auto& sib = parent_->children_;
-    sib.erase(std::find(sib.begin(), sib.end(), this));
-  } else {
-    scene_.removeRoot(*this);
-  }
+  detach();
   parent_ = parent;
-  if (parent_) parent_->children_.push_back(this);
-  else scene_.roots_.push_back(this);
+  if (parent_)
+    parent_->children_.push_back(this);
+  else
+    scene_.roots_.push_back(this);
   if (keepWorld) transform_.setWorldPoseQuietly(p, q);
   transform_.changed(true);
   updateActiveInHierarchy();
+}
+
+void SceneObject::detach() {
+  auto& siblings = parent_ ? parent_->children_ : scene_.roots_;
+  auto it = std::find(siblings.begin(), siblings.end(), this);
+  if (it != siblings.end()) siblings.erase(it);
+  parent_ = nullptr;
 }
 
 int SceneObject::siblingIndex() const {
@@ -100,7 +123,9 @@ bool SceneObject::isDescendantOf(const SceneObject& other) const {
   return false;
 }
 
-std::string SceneObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
+std::string SceneObject::path() const {
+  return parent_ ? parent_->path() + "/" + name_ : name_;
+}
 
 Component* SceneObject::getComponent(std::string_view typeName) const {
   for (auto& c : components_)
@@ -133,6 +158,7 @@ void SceneObject::transformChanged(bool notify) {
 
 int SceneObject::deliver(Symbol op, const Value& arg) {
   if (op.empty()) return 0;
+  if (delivering_ > 0) return deliverNested(op, arg);
   if (receiversFor_ != op || receiversVersion_ != componentsVersion_) {
     receivers_.clear();
     for (auto& c : components_) {
@@ -144,20 +170,39 @@ int SceneObject::deliver(Symbol op, const Value& arg) {
   }
   const size_t n = receivers_.size();
   if (n == 0) return 0;
-  if (n == 1) {
-    receivers_[0].op->call(*receivers_[0].component, arg);
-    return 1;
-  }
-  // A receiver may add components (the list is rebuilt then): walk by index over what was found,
-  // until the components change; then fall back to a copy.
-  const uint64_t version = componentsVersion_;
-  size_t i = 0;
-  for (; i < n && componentsVersion_ == version; ++i) receivers_[i].op->call(*receivers_[i].component, arg);
-  if (i == n) return static_cast<int>(n);
-  // The components changed under us; the cached list was kept (rebuilt only on the next message).
-  std::vector<Receiver_> rest(receivers_.begin() + static_cast<std::ptrdiff_t>(i), receivers_.end());
-  for (auto& r : rest)
+  // While the cached list is walked no send to this object touches it (nested sends take their own
+  // list), so every receiver found here gets this message and its argument once. Components added by a
+  // receiver get the next message; destroyed ones stay in memory until the end of the frame.
+  const DeliveryDepth depth(delivering_);
+  for (size_t i = 0; i < n; ++i) {
+    const Receiver_ r = receivers_[i];
     if (!r.component->destroyed_) r.op->call(*r.component, arg);
+  }
+  return static_cast<int>(n);
+}
+
+int SceneObject::deliverNested(Symbol op, const Value& arg) {
+  // A send from inside a receiver of this object: a list of its own, so the outer walk is untouched.
+  constexpr size_t kInline = 8;
+  Receiver_ inlineList[kInline];
+  std::vector<Receiver_> heapList;
+  size_t n = 0;
+  for (auto& c : components_) {
+    if (c->destroyed_) continue;
+    const OpInfo* info = c->typeInfo().findOp(op);
+    if (!info) continue;
+    if (n < kInline) {
+      inlineList[n] = {c.get(), info};
+    } else {
+      if (heapList.empty()) heapList.assign(inlineList, inlineList + kInline);
+      heapList.push_back({c.get(), info});
+    }
+    ++n;
+  }
+  const Receiver_* list = n > kInline ? heapList.data() : inlineList;
+  const DeliveryDepth depth(delivering_);
+  for (size_t i = 0; i < n; ++i)
+    if (!list[i].component->destroyed_) list[i].op->call(*list[i].component, arg);
   return static_cast<int>(n);
 }
 

@@ -45,7 +45,8 @@ class SceneObject : public Object {
 
   SceneObject* parent() const { return parent_; }
   const std::vector<SceneObject*>& children() const { return children_; }
-  // Re-parents; with keepWorld the world pose is kept, else the local one.
+  // Re-parents; with keepWorld the world pose is kept, else the local one. Refused (and logged) while
+  // the object or the new parent is being destroyed.
   void setParent(SceneObject* parent, bool keepWorld = true);
   int siblingIndex() const;
   void setAsLastSibling();
@@ -121,7 +122,10 @@ class SceneObject : public Object {
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     for (SceneObject* c : children_) c->collectInChildren<T>(out, includeInactive);
   }
+  // Takes the object out of its parent's children (or the scene's roots); parent_ becomes null.
+  void detach();
   int deliver(Symbol op, const Value& arg);
+  int deliverNested(Symbol op, const Value& arg);
   void updateActiveInHierarchy();
   void transformChanged(bool notify);
 
@@ -132,6 +136,7 @@ class SceneObject : public Object {
   bool activeInHierarchy_ = false;
   bool everActive_ = false;
   bool destroyPending_ = false;
+  bool dying_ = false;  // its destroy is taking effect: its onDisable / onDestroy hooks are running
   bool destroyed_ = false;
   bool constructing_ = false;
   uint64_t creationOrder_ = 0;
@@ -140,7 +145,8 @@ class SceneObject : public Object {
   std::vector<std::unique_ptr<Component>> components_;
   Transform transform_;
   int transformListeners_ = 0;
-  // Receivers of the last message name, rebuilt when the name or the components change.
+  // Receivers of the last message name, rebuilt when the name or the components change, never while a
+  // message to this object is being delivered (delivering_ > 0).
   struct Receiver_ {
     Component* component;
     const struct OpInfo* op;
@@ -149,6 +155,7 @@ class SceneObject : public Object {
   Symbol receiversFor_;
   uint64_t receiversVersion_ = ~0ull;
   uint64_t componentsVersion_ = 0;
+  int delivering_ = 0;
 };
 
 template <class T>

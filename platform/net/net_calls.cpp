@@ -2,18 +2,12 @@
 
 #include "platform/net/net_system.h"
 
+#include "platform/core/overloaded.h"
 #include "protocol/limits.h"
 
 namespace quelmo::net {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // The rule RemoteCallInfo::call applies on the receiving side, checked before anything is sent.
 bool accepts(ValueType want, ValueType got) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/core/overloaded.h"
+
 namespace quelmo::net {
 
 using namespace protocol;
@@ -29,13 +31,6 @@ void initialiseEnet() {
   static std::once_flag once;
   std::call_once(once, [] { enet_initialize(); });
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 

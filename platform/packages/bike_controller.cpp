@@ -11,7 +11,7 @@
 namespace quelmo::packages {
 
 namespace {
-constexpr float kDeg = 3.14159265f / 180.0f;
+constexpr float kRadiansPerDegree = 3.14159265f / 180.0f;
 }
 
 void BikeController::reflect(TypeBuilder<BikeController>& t) {
@@ -84,7 +84,7 @@ void BikeController::afterDrive(float dt) {
   const Vec3 right = transform().right();
   const Vec3 w = body_->angularVelocity();
   const float l = lean();
-  if (!fallen && std::abs(l) > (maxLean + 25.0f) * kDeg) fall();
+  if (!fallen && std::abs(l) > (maxLean + 25.0f) * kRadiansPerDegree) fall();
   if (fallen) {
     bool still = magnitude(body_->velocity()) < 0.8f;
     restTime_ = still ? restTime_ + dt : 0;
@@ -101,7 +101,7 @@ void BikeController::afterDrive(float dt) {
   float v = std::abs(speed_);
   float want = std::atan(v * v * std::tan(steer_) / (9.81f * wheelbase));
   if (v < 2.0f) want *= v / 2.0f;
-  targetLean_ = std::clamp(want, -maxLean * kDeg, maxLean * kDeg);
+  targetLean_ = std::clamp(want, -maxLean * kRadiansPerDegree, maxLean * kRadiansPerDegree);
   float leanRate = -dot(w, fwd);
   float alpha = balanceStiffness * (targetLean_ - l) - balanceDamping * leanRate;
   body_->addTorque(fwd * (-alpha), physics::ForceMode::Acceleration);
@@ -110,7 +110,7 @@ void BikeController::afterDrive(float dt) {
   float p = pitch();
   float pitchRate = -dot(w, right);
   bool wheelie = input_.boost && input_.throttle > 0.5f && v > 1.0f && v < 30.0f;
-  float wantPitch = wheelie ? wheelieAngle * kDeg : 0.0f;
+  float wantPitch = wheelie ? wheelieAngle * kRadiansPerDegree : 0.0f;
   if (wheelie || p > 0.05f) {
     float a = 25.0f * (wantPitch - p) - 6.0f * pitchRate;
     if (!wheelie) a = std::min(a, 0.0f) * 0.5f;  // let it come down gently

@@ -66,7 +66,7 @@ struct Penetration final : btCollisionWorld::ContactResultCallback {
   btVector3 push{0, 0, 0};
 };
 
-void requirePositive(float v, const char* field) {
+void requirePositiveSetting(float v, const char* field) {
   if (!(v > 0.0f) || !std::isfinite(v)) {
     throw PhysicsError(std::string("character ") + field + " must be a positive finite number, got " +
                        std::to_string(v));
@@ -75,10 +75,9 @@ void requirePositive(float v, const char* field) {
 
 }  // namespace
 
-CharacterMotor::CharacterMotor(PhysicsWorld& world, const CharacterSettings& settings,
-                                         glm::vec3 position)
+CharacterMotor::CharacterMotor(PhysicsWorld& world, const CharacterSettings& settings, glm::vec3 position)
     : world_(world), settings_(settings), position_(position) {
-  requirePositive(settings.radius, "radius");
+  requirePositiveSetting(settings.radius, "radius");
   if (!(settings.height >= 2.0f * settings.radius) || !std::isfinite(settings.height)) {
     throw PhysicsError("character height must be at least twice the radius, got " +
                        std::to_string(settings.height));
@@ -159,7 +158,7 @@ bool CharacterMotor::stepEdge(glm::vec3 contact, glm::vec3 center) const {
 }
 
 glm::vec3 CharacterMotor::slide(glm::vec3 center, glm::vec3 delta, Pass pass, CollisionFlags& flags,
-                                     bool& walkableGround, bool& anyGround) const {
+                                bool& walkableGround, bool& anyGround) const {
   const PhysicsWorld::Impl& w = *world_.impl_;
   btCapsuleShape shape(settings_.radius, settings_.height - 2.0f * settings_.radius);
   QueryFilter filter;

@@ -17,7 +17,7 @@ std::string text(float v) {
   return s;
 }
 
-void requirePositive(float v, const char* field) {
+void requirePositiveSize(float v, const char* field) {
   if (!(v > 0.0f) || !std::isfinite(v))
     throw PhysicsError(std::string(field) + " must be positive, got " + text(v));
 }
@@ -30,8 +30,8 @@ int axisIndex(ShapeAxis a) {
 
 // Radius and height of a round shape along `axis` at the object's scale.
 std::pair<float, float> roundSize(float radius, float height, ShapeAxis axis, Vec3 scale) {
-  requirePositive(radius, "radius");
-  requirePositive(height, "height");
+  requirePositiveSize(radius, "radius");
+  requirePositiveSize(height, "height");
   int a = axisIndex(axis);
   float across = std::max(scale[(a + 1) % 3], scale[(a + 2) % 3]);
   return {radius * across, height * scale[a]};
@@ -56,9 +56,9 @@ void BoxCollider::reflect(TypeBuilder<BoxCollider>& t) {
 }
 
 ShapeDesc BoxCollider::shape(Vec3 scale) {
-  requirePositive(size.x, "size.x");
-  requirePositive(size.y, "size.y");
-  requirePositive(size.z, "size.z");
+  requirePositiveSize(size.x, "size.x");
+  requirePositiveSize(size.y, "size.y");
+  requirePositiveSize(size.z, "size.z");
   return BoxShape{size * scale * 0.5f};
 }
 
@@ -68,7 +68,7 @@ void SphereCollider::reflect(TypeBuilder<SphereCollider>& t) {
 }
 
 ShapeDesc SphereCollider::shape(Vec3 scale) {
-  requirePositive(radius, "radius");
+  requirePositiveSize(radius, "radius");
   return SphereShape{radius * std::max({scale.x, scale.y, scale.z})};
 }
 

@@ -10,10 +10,6 @@ namespace quelmo::physics {
 
 namespace {
 
-bool finite(glm::vec3 v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 void requireFiniteVector(glm::vec3 v, const char* field) {
   if (!finite(v)) throw PhysicsError(std::string(field) + " holds a non-finite value");
 }

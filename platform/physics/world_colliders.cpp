@@ -20,12 +20,7 @@ struct MeshData {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kDefaultMargin = 0.04f;
-
-bool finite(glm::vec3 v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 void requirePositive(float value, const char* field) {
   if (!(value > 0.0f) || !std::isfinite(value)) {
@@ -139,12 +134,13 @@ void PhysicsWorld::Impl::buildShape(ColliderRecord& c) {
   if (auto* box = std::get_if<BoxShape>(&s)) {
     c.volume = 8.0f * box->halfExtents.x * box->halfExtents.y * box->halfExtents.z;
   } else if (auto* sphere = std::get_if<SphereShape>(&s)) {
-    c.volume = 4.0f / 3.0f * kPi * sphere->radius * sphere->radius * sphere->radius;
+    c.volume = 4.0f / 3.0f * std::numbers::pi_v<float> * sphere->radius * sphere->radius * sphere->radius;
   } else if (auto* capsule = std::get_if<CapsuleShape>(&s)) {
     float r = capsule->radius;
-    c.volume = kPi * r * r * (capsule->height - 2.0f * r) + 4.0f / 3.0f * kPi * r * r * r;
+    c.volume = std::numbers::pi_v<float> * r * r * (capsule->height - 2.0f * r) +
+               4.0f / 3.0f * std::numbers::pi_v<float> * r * r * r;
   } else if (auto* cylinder = std::get_if<CylinderShape>(&s)) {
-    c.volume = kPi * cylinder->radius * cylinder->radius * cylinder->height;
+    c.volume = std::numbers::pi_v<float> * cylinder->radius * cylinder->radius * cylinder->height;
   } else {
     c.volume = 0.0f;
   }

@@ -6,6 +6,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -30,6 +31,9 @@ inline btTransform toBt(const Pose& p) {
 }
 inline Pose toPose(const btTransform& t) {
   return Pose{toGlm(t.getOrigin()), toGlm(t.getRotation())};
+}
+inline bool finite(glm::vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // What a Bullet collision object stands for. Stored in its user index 2; user index 1 is the slot of the

@@ -163,10 +163,6 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
   std::size_t start;
 };
 
-bool finite(glm::vec3 v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // Distance at which a ray from `origin` along unit `dir` leaves the box, or a negative value if it misses.
 float exitDistance(const btVector3& lo, const btVector3& hi, const btVector3& origin, const btVector3& dir) {
   float enter = 0.0f, leave = kUnbounded;

@@ -15,14 +15,14 @@ namespace {
 constexpr float kGravity = 9.81f;
 constexpr float kPi = 3.14159265358979f;
 
-std::string lowerCase(std::string s) {
+std::string lowerCaseName(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
 template <class E, size_t N>
 bool enumFromName(const std::string& name, const std::pair<const char*, E> (&names)[N], E& out) {
-  const std::string s = lowerCase(name);
+  const std::string s = lowerCaseName(name);
   for (const auto& [n, v] : names)
     if (s == n) {
       out = v;

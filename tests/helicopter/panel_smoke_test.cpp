@@ -73,8 +73,9 @@ TEST(PanelSmoke, TheFreeFlightSceneShowsTheInstrumentPanel) {
 
   // The panel spans x 10..470 and y 9..351 from the top left: a title bar over six painted dials.
   EXPECT_GE(colourCount(*image, 10, 40, 470, 350), 40u) << "faces, marks, numbers, needles, the horizon";
-  EXPECT_LE(colourCount(*image, 600, 40, 1060, 350), colourCount(*image, 10, 40, 470, 350) / 2)
-      << "the same area of sky beside it is plainer";
+  // (The scene's targets stand ahead below the horizon; the sky and the hill above them are plain.)
+  EXPECT_LE(colourCount(*image, 600, 40, 1060, 110), colourCount(*image, 10, 40, 470, 350) / 2)
+      << "the sky beside it is plainer";
   // Each dial's face is dark, 22 pixels left of its centre (clear of its marks and numbers).
   struct Dial {
     const char* name;

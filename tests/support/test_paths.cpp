@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
-#include <unistd.h>
+#include <fstream>
 
 namespace quelmo::testing {
 
@@ -25,6 +26,13 @@ std::filesystem::path freshTestFolder() {
   return folder;
 }
 
-std::filesystem::path sourceContentFolder() { return std::filesystem::path(QUELMO_SOURCE_DIR) / "content"; }
+void writeTextFile(const std::filesystem::path& file, const std::string& text) {
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::filesystem::path sourceContentFolder() {
+  return std::filesystem::path(QUELMO_SOURCE_DIR) / "content";
+}
 
 }  // namespace quelmo::testing

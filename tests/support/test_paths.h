@@ -9,6 +9,9 @@ namespace quelmo::testing {
 // system's temporary folder. Each call for the same case returns a new folder.
 std::filesystem::path freshTestFolder();
 
+// Writes `text` to `file` as it stands, making the folders on the way.
+void writeTextFile(const std::filesystem::path& file, const std::string& text);
+
 // The shipped content folder of the source tree.
 std::filesystem::path sourceContentFolder();
 

@@ -111,6 +111,123 @@ TEST_F(LifecycleTest, ObjectDestroyedDuringCreateNeverStartsOrRuns) {
   EXPECT_EQ(engine.scene().objectCount(), 0u);
 }
 
+// Does in its onDisable or onDestroy what the case asks: make a child under its own object, destroy
+// another object, send it a message.
+class DyingWish : public Behaviour {
+ public:
+  static constexpr const char* kTypeName = "DyingWish";
+  void onDisable() override {
+    if (childOnDisable) engine().createObject("MadeOnDisable", &object()).addComponent<Recorder>();
+  }
+  void onDestroy() override {
+    if (childOnDestroy) {
+      madeOnDestroy = &engine().createObject("MadeOnDestroy", &object());
+      madeOnDestroy->addComponent<Recorder>();
+    }
+    if (SceneObject* o = victim.get()) {
+      o->sendMessage("Ping");
+      engine().destroy(*o);
+    }
+    if (moveChildAway && !object().children().empty()) object().children().front()->setParent(nullptr);
+  }
+  bool childOnDisable = false;
+  bool childOnDestroy = false;
+  bool moveChildAway = false;
+  Ref<SceneObject> victim;
+  Ref<SceneObject> madeOnDestroy;
+};
+
+TEST_F(LifecycleTest, ObjectsMadeUnderADyingParentGoToTheRootAndLiveOn) {
+  registry->add<DyingWish>();
+  auto& parent = engine.createObject("Parent");
+  auto& child = engine.createObject("Child", &parent);
+  auto* wish = child.addComponent<DyingWish>();
+  wish->childOnDisable = true;
+  wish->childOnDestroy = true;
+  Ref<SceneObject> parentRef(&parent), childRef(&child);
+  engine.step();
+  take();
+  engine.destroy(parent);
+  engine.step();
+  EXPECT_FALSE(parentRef);
+  EXPECT_FALSE(childRef);
+  EXPECT_EQ(engine.scene().roots().size(), 2u) << "both new objects at the root, the dying tree gone";
+  SceneObject* onDisable = engine.find("MadeOnDisable");
+  SceneObject* onDestroy = engine.find("MadeOnDestroy");
+  ASSERT_NE(onDisable, nullptr);
+  ASSERT_NE(onDestroy, nullptr);
+  EXPECT_EQ(onDisable->parent(), nullptr);
+  EXPECT_EQ(onDestroy->path(), "MadeOnDestroy");
+  EXPECT_EQ(engine.log().countContaining("made under \"Parent/Child\" while that is being destroyed: put at "
+                                         "the scene's root"),
+            2u);
+  engine.step();
+  EXPECT_EQ(take(), (Events{"MadeOnDisable:create", "MadeOnDisable:enable", "MadeOnDestroy:create",
+                            "MadeOnDestroy:enable", "MadeOnDisable:start", "MadeOnDestroy:start",
+                            "MadeOnDisable:physics", "MadeOnDestroy:physics", "MadeOnDisable:frame",
+                            "MadeOnDestroy:frame", "MadeOnDisable:late", "MadeOnDestroy:late",
+                            "MadeOnDisable:gui", "MadeOnDestroy:gui"}))
+      << "they run as any new object does";
+}
+
+TEST_F(LifecycleTest, DestroyHooksMayDestroySendAndNotMoveTheDyingTree) {
+  registry->add<DyingWish>();
+  auto& a = engine.createObject("A");
+  auto& aChild = engine.createObject("AChild", &a);
+  auto& b = engine.createObject("B");
+  b.addComponent<Recorder>();
+  auto* wish = a.addComponent<DyingWish>();
+  wish->victim = &b;
+  wish->moveChildAway = true;
+  Ref<SceneObject> bRef(&b), childRef(&aChild);
+  engine.step();
+  take();
+  engine.destroy(a);
+  engine.step();
+  EXPECT_EQ(take(), (Events{"B:frame", "B:late", "B:gui", "B:Ping", "B:disable", "B:destroy"}))
+      << "the message arrives, the destroy takes effect in the same end-of-frame pass";
+  EXPECT_FALSE(bRef);
+  EXPECT_FALSE(childRef) << "a child of the dying tree is not moved out of it";
+  EXPECT_TRUE(engine.scene().roots().empty());
+  EXPECT_EQ(engine.log().countContaining("\"A/AChild\" not moved under \"\": it is being destroyed"), 1u);
+}
+
+TEST_F(LifecycleTest, TeardownDestroysWhatDestroyHooksMakeAndNamesWhatKeepsComing) {
+  class Phoenix : public Behaviour {
+   public:
+    void onDestroy() override {
+      if (rebirths-- > 0) engine().createObject(object().name()).addComponent<Phoenix>()->rebirths = rebirths;
+    }
+    int rebirths = 0;
+  };
+  registry->add<Phoenix>("Phoenix");
+  std::vector<std::string> errors;
+  {
+    Engine e{testConfig(registry)};
+    e.log().setListener([&](const LogEntry& entry) {
+      if (entry.level == LogLevel::Error) errors.push_back(entry.text);
+    });
+    e.createObject("Twice").addComponent<Phoenix>()->rebirths = 2;
+    e.createObject("Recorded").addComponent<Recorder>();
+    e.step();
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_NE(std::find(events.begin(), events.end(), "Recorded:destroy"), events.end());
+  {
+    Engine e{testConfig(registry)};
+    e.log().setListener([&](const LogEntry& entry) {
+      if (entry.level == LogLevel::Error) errors.push_back(entry.text);
+    });
+    e.createObject("Forever").addComponent<Phoenix>()->rebirths = 1000;
+    e.step();
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(
+      errors[0],
+      "Objects made by onDestroy hooks in 8 rounds of unloading the scene, destroyed without their hooks: "
+      "\"Forever\"");
+}
+
 TEST_F(LifecycleTest, HookExceptionIsLoggedOnceAndTheFrameGoesOn) {
   class Thrower : public Behaviour {
    public:

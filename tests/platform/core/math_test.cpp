@@ -13,8 +13,8 @@ void expectVec(Vec3 got, Vec3 want, float tol = 1e-3f) {
 
 struct EulerCase {
   Vec3 euler;
-  Vec3 forward;    // where local +z ends up
-  Vec3 readBack;   // angles as read back, in 0..360
+  Vec3 forward;   // where local +z ends up
+  Vec3 readBack;  // angles as read back, in 0..360
 };
 
 TEST(MathTest, EulerAnglesRotateZThenXThenYAndReadBackIn0To360) {
@@ -28,7 +28,7 @@ TEST(MathTest, EulerAnglesRotateZThenXThenYAndReadBackIn0To360) {
       {{0, 400, 0}, {0.6428f, 0, 0.766f}, {0, 40, 0}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "euler " << c.euler.x << "," << c.euler.y << "," << c.euler.z);
+    SCOPED_TRACE(::testing::Message() << "euler " << c.euler.x << "," << c.euler.y << "," << c.euler.z);
     Quat q = eulerToQuat(c.euler);
     expectVec(q * kVecForward, c.forward);
     expectVec(quatToEuler(q), c.readBack, 2e-2f);

@@ -41,6 +41,79 @@ TEST_F(ObjectsTest, MessagesTravelToReceiversUpwardsAndDownwards) {
   EXPECT_EQ(events, (std::vector<std::string>{"Mid:Ping"}));
 }
 
+// Receivers of X(int) and Y(int) that note what they got; a relay sends Y(99) to its own object from
+// inside X.
+class TakesX : public Behaviour {
+ public:
+  static constexpr const char* kTypeName = "TakesX";
+  static void reflect(TypeBuilder<TakesX>& t) { t.op("X", &TakesX::X); }
+  void X(int32_t v) {
+    note("X " + std::to_string(v));
+    if (relays) object().sendMessage("Y", Value(99));
+  }
+  void note(const std::string& what) {
+    Recorder::events->push_back(object().name() + "." + label + ":" + what);
+  }
+  std::string label;
+  bool relays = false;
+};
+class TakesY : public Behaviour {
+ public:
+  static constexpr const char* kTypeName = "TakesY";
+  static void reflect(TypeBuilder<TakesY>& t) { t.op("Y", &TakesY::Y); }
+  void Y(int32_t v) {
+    Recorder::events->push_back(object().name() + "." + label + ":Y " + std::to_string(v));
+  }
+  std::string label;
+};
+
+TEST_F(ObjectsTest, AMessageSentFromAReceiverToTheSameObjectLeavesTheOuterMessageWhole) {
+  registry->add<TakesX>();
+  registry->add<TakesY>();
+  struct Case {
+    const char* name;
+    const char* layout;  // one letter per component in order: x takes X, r takes X and relays Y, y takes Y
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"inner list as long as the outer", "xryy", {"O.0:X 1", "O.1:X 1", "O.2:Y 99", "O.3:Y 99"}},
+      {"inner list longer: the outer receivers after the relay still get X with its argument",
+       "xrxyyy",
+       {"O.0:X 1", "O.1:X 1", "O.3:Y 99", "O.4:Y 99", "O.5:Y 99", "O.2:X 1"}},
+      {"inner list shorter: the outer walk does not run past it",
+       "xrxxxy",
+       {"O.0:X 1", "O.1:X 1", "O.5:Y 99", "O.2:X 1", "O.3:X 1", "O.4:X 1"}},
+      {"two relays: each one's inner message, then the rest",
+       "rryx",
+       {"O.0:X 1", "O.2:Y 99", "O.1:X 1", "O.2:Y 99", "O.3:X 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& o = engine.createObject("O");
+    int index = 0;
+    for (const char* l = c.layout; *l; ++l, ++index) {
+      if (*l == 'y') {
+        o.addComponent<TakesY>()->label = std::to_string(index);
+      } else {
+        auto* x = o.addComponent<TakesX>();
+        x->label = std::to_string(index);
+        x->relays = *l == 'r';
+      }
+    }
+    events.clear();
+    EXPECT_TRUE(o.sendMessage("X", Value(1)));
+    EXPECT_EQ(events, c.expected);
+    events.clear();
+    EXPECT_TRUE(o.sendMessage("X", Value(2))) << "the cached list is still the one for X";
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](auto& e) { return e.find(":X 2") != std::string::npos; }),
+              std::count_if(c.expected.begin(), c.expected.end(),
+                            [](auto& e) { return e.find(":X") != std::string::npos; }));
+    engine.destroy(o);
+    engine.step();
+  }
+}
+
 TEST_F(ObjectsTest, MissingReceiverIsAnErrorOnlyWhenOneIsRequired) {
   auto& o = engine.createObject("Lonely");
   EXPECT_FALSE(o.sendMessage("isFlying", Value(true), Receiver::NotRequired));

@@ -50,6 +50,40 @@ class Ticker : public Behaviour {
   int frames = 0, steps = 0, ticks = 0;
 };
 
+// Asks for an invocation in its first physics step.
+class PhysicsAsker : public Behaviour {
+ public:
+  static constexpr const char* kTypeName = "PhysicsAsker";
+  static void reflect(TypeBuilder<PhysicsAsker>& t) { t.op("fire", &PhysicsAsker::fire); }
+  void onPhysicsStep() override {
+    if (askedAt < 0) {
+      askedAt = engine().timeNs();
+      invoke("fire", 0.08f);
+    }
+  }
+  void fire() { firedAt = engine().timeNs(); }
+  int64_t askedAt = -1;
+  int64_t firedAt = -1;
+};
+
+// Invokes "late" again from "early" once.
+class Chain : public Behaviour {
+ public:
+  static constexpr const char* kTypeName = "Chain";
+  static void reflect(TypeBuilder<Chain>& t) {
+    t.op("early", &Chain::early);
+    t.op("late", &Chain::late);
+  }
+  void early() {
+    order.push_back("early");
+    if (!reasked) invoke("late", 0);  // due now, but asked for during the dispatch: next frame
+    reasked = true;
+  }
+  void late() { order.push_back("late"); }
+  std::vector<std::string> order;
+  bool reasked = false;
+};
+
 class TimingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -103,6 +137,35 @@ TEST_F(TimingTest, CancelByNameStopsEverySchedule) {
   EXPECT_GE(before, 4);
 }
 
+TEST_F(TimingTest, InvocationsCountTheirDelayOnTheFrameClockAlsoFromAPhysicsHook) {
+  // Frames of 0.05 s: frame 1 (t = 0.05) runs the physics steps of 0.02 and 0.04.
+  registry->add<PhysicsAsker>();
+  EngineConfig c = testConfig(registry);
+  c.frameStep = 0.05;
+  Engine e(c);
+  auto* asker = e.createObject("A").addComponent<PhysicsAsker>();
+  e.run(4);  // t = 0, 0.05, 0.10, 0.15
+  EXPECT_EQ(asker->askedAt, 20'000'000) << "asked for in the physics step of 0.02";
+  EXPECT_EQ(asker->firedAt, 150'000'000) << "0.08 s after the frame of 0.05, not after the step of 0.02";
+}
+
+TEST_F(TimingTest, ManyInvocationsDueTogetherRunInDueOrderAndThoseAskedForMeanwhileWait) {
+  registry->add<Chain>();
+  auto& o = engine.createObject("A");
+  std::vector<Chain*> chains;
+  for (int i = 0; i < 300; ++i) chains.push_back(o.addComponent<Chain>());
+  engine.step();
+  for (Chain* ch : chains) {
+    ch->invoke("late", 0.1f);
+    ch->invoke("early", 0.05f);
+  }
+  chains[7]->cancelInvoke("late");
+  runTo(0.2);
+  EXPECT_EQ(chains[0]->order, (std::vector<std::string>{"early", "late", "late"}));
+  EXPECT_EQ(chains[7]->order, (std::vector<std::string>{"early", "late"})) << "only the one asked for again";
+  EXPECT_EQ(chains[299]->order, chains[0]->order);
+}
+
 TEST_F(TimingTest, UnknownInvocationNameIsReported) {
   auto* s = engine.createObject("A").addComponent<Seeker>();
   s->invoke("nothingLikeThis", 1);
@@ -111,9 +174,9 @@ TEST_F(TimingTest, UnknownInvocationNameIsReported) {
 
 TEST_F(TimingTest, RoutineWaitsResumeInTheFrameThatReachesTheirEnd) {
   auto* w = engine.createObject("A").addComponent<Waiter>();
-  engine.step();                       // frame 0
+  engine.step();                        // frame 0
   w->startRoutine(w->waitThenMark(0));  // outside a hook, after this frame's routine step
-  engine.step();                       // frame 1
+  engine.step();                        // frame 1
   EXPECT_EQ(w->marks, (std::vector<std::string>{"begun 0", "resumed 1"}));
   engine.step();
   EXPECT_EQ(w->marks.back(), "next 2");

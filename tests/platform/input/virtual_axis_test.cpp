@@ -16,13 +16,15 @@ class VirtualAxisTest : public ::testing::Test {
     c.seed = 1;
     c.captureLog = true;
     engine = std::make_unique<Engine>(c);
-    AxisDefinition pitch;
-    pitch.name = "Vertical";
-    pitch.positive = "Up";
-    pitch.negative = "Down";
-    pitch.sensitivity = 1000;  // reaches the pressed direction in one frame
-    pitch.gravity = 1000;      // and rest in one frame
-    input().defineAxis(pitch);
+    // Built whole rather than assigned field by field: GCC 12 at -O3 takes the assignment of a short
+    // literal into a default-made string for a read of uninitialised bytes.
+    input().defineAxis({.name = "Vertical",
+                        .positive = "Up",
+                        .negative = "Down",
+                        .altPositive = {},
+                        .altNegative = {},
+                        .sensitivity = 1000,  // reaches the pressed direction in one frame
+                        .gravity = 1000});    // and rest in one frame
   }
   Input& input() const { return inputOf(*engine); }
 

@@ -36,8 +36,8 @@ TEST(SkyController, TheCalendarTurnsOverAtMidnight) {
     sky.month = c.month;
     sky.year = c.year;
     sky.advance(c.hours);
-    SCOPED_TRACE(testing::Message() << c.time << " h on " << c.day << "/" << c.month << "/" << c.year << " + "
-                                    << c.hours << " h");
+    SCOPED_TRACE(::testing::Message() << c.time << " h on " << c.day << "/" << c.month << "/" << c.year
+                                      << " + " << c.hours << " h");
     EXPECT_NEAR(sky.timeOfDay, c.wantTime, 1e-4);
     EXPECT_EQ(sky.day, c.wantDay);
     EXPECT_EQ(sky.month, c.wantMonth);

@@ -12,8 +12,7 @@ namespace {
 using testing::aboutAxis;
 using testing::addBox;
 using testing::addFloor;
-
-constexpr float kDt = PhysicsWorld::kStep;
+using testing::kDt;
 
 class BodyTest : public ::testing::Test {
  protected:

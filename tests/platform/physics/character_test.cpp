@@ -10,8 +10,7 @@ namespace {
 
 using testing::aboutAxis;
 using testing::addFloor;
-
-constexpr float kDt = PhysicsWorld::kStep;
+using testing::kDt;
 
 class CharacterTest : public ::testing::Test {
  protected:

@@ -6,6 +6,9 @@
 
 namespace quelmo::physics::testing {
 
+// One fixed physics step, the time each world step advances.
+inline constexpr float kDt = PhysicsWorld::kStep;
+
 // A static slab whose top face lies at y = top.
 inline ColliderHandle addFloor(PhysicsWorld& w, float top = 0.0f, std::uint64_t userId = 1) {
   ColliderDesc d;

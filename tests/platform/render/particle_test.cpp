@@ -22,23 +22,18 @@
 namespace quelmo {
 namespace {
 
-void write(const std::filesystem::path& p, const std::string& text) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
 class Particles : public ::testing::Test {
  protected:
   void SetUp() override {
     render::registerTypes(*registry);
-    write(dir / "build.json", R"({"scenes": ["Test"]})");
+    testing::writeTextFile(dir / "build.json", R"({"scenes": ["Test"]})");
   }
 
   // One emitter "E" with these fields (JSON object text), plus `more` objects.
   Engine& load(const std::string& fields, const std::string& more = "", bool withRender = true) {
-    write(dir / "scenes/Test.json", R"({"objects": [{"name": "E", "components": [
-        {"type": "ParticleEmitter", "fields": )" +
-                                        fields + "}]}" + more + "]}");
+    testing::writeTextFile(dir / "scenes/Test.json", R"({"objects": [{"name": "E", "components": [
+        {"type": "ParticleEmitter", "fields": )" + fields +
+                                                         "}]}" + more + "]}");
     EngineConfig c;
     c.name = "particles";
     c.registry = registry;
@@ -194,7 +189,7 @@ TEST_F(Particles, ContentNamesTheBlendingAndShapeAndRefusesOthersByName) {
   EXPECT_EQ(emitter().blend, render::ParticleBlend::Additive);
   EXPECT_EQ(emitter().shape, render::ParticleShape::Spark);
 
-  write(dir / "scenes/Test.json", R"({"objects": [{"name": "E", "components": [
+  testing::writeTextFile(dir / "scenes/Test.json", R"({"objects": [{"name": "E", "components": [
       {"type": "ParticleEmitter", "fields": {"blend": "glow"}}]}]})");
   engine->loadSceneNow("Test");
   bool named = false;

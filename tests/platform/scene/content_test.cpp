@@ -112,6 +112,45 @@ TEST_F(ContentTest, ReloadKeepsStaticsAndRebuildsSceneState) {
   EXPECT_TRUE(e->log().contains("Scene \"Nowhere\" is not in the build list"));
 }
 
+// Asks for a scene from its first frame hook, the immediate way; notes what it saw in the statics.
+struct EagerLoad {
+  bool asked = false;
+  bool loadedAtOnce = true;
+  std::string sceneAfterCall;
+};
+class EagerLoader : public Behaviour {
+ public:
+  static constexpr const char* kTypeName = "EagerLoader";
+  void onFrame() override {
+    auto& seen = engine().statics<EagerLoad>();
+    if (seen.asked) return;
+    seen.asked = true;
+    seen.loadedAtOnce = engine().loadSceneNow("Two");
+    seen.sceneAfterCall = engine().sceneName();
+  }
+};
+
+TEST_F(ContentTest, ASceneAskedForInsideAHookLoadsAtTheEndOfTheFrame) {
+  registry->add<EagerLoader>();
+  write(dir / "scenes/One.json", R"({"objects": [{"name": "L", "components": [{"type": "EagerLoader"}]},
+                                               {"name": "R", "components": [{"type": "Recorder"}]}]})");
+  write(dir / "scenes/Two.json", R"({"objects": [{"name": "New"}]})");
+  auto e = makeEngine();
+  ASSERT_TRUE(e->loadSceneNow("One"));
+  std::vector<std::string> events;
+  Recorder::events = &events;
+  e->step();
+  Recorder::events = nullptr;
+  const auto& seen = e->statics<EagerLoad>();
+  EXPECT_TRUE(seen.asked);
+  EXPECT_FALSE(seen.loadedAtOnce);
+  EXPECT_EQ(seen.sceneAfterCall, "One") << "the objects whose code runs are not destroyed under it";
+  EXPECT_EQ(std::count(events.begin(), events.end(), "R:gui"), 1) << "the frame ran to its end first";
+  EXPECT_EQ(e->sceneName(), "Two");
+  EXPECT_NE(e->find("New"), nullptr);
+  EXPECT_EQ(e->log().countContaining("loadSceneNow(\"Two\") inside the frame loop"), 1u);
+}
+
 TEST_F(ContentTest, BackgroundLoadReportsProgressAndSwitchesWhenDone) {
   write(dir / "scenes/One.json", R"({"objects": [{"name": "Old"}]})");
   write(dir / "scenes/Two.json", R"({"objects": [{"name": "New"}]})");
