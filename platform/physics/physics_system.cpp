@@ -194,12 +194,14 @@ void PhysicsSystem::dispatchEvents(const StepEvents& events) {
   for (const Delivery& d : deliveries) {
     SceneObject* o = d.receiver.get();
     if (!o) continue;
+    // Every component of the object that may run when the event arrives hears it: one that destroys
+    // the object (a missile's impact) does not silence the others' reactions to the same contact.
     targets.clear();
     for (const auto& c : o->components())
-      if (c->typeInfo().hasHook(d.hook)) targets.emplace_back(c.get());
+      if (c->typeInfo().hasHook(d.hook) && engine_.mayRun(*c)) targets.emplace_back(c.get());
     for (const auto& ref : targets) {
       Component* c = ref.get();
-      if (!c || !engine_.mayRun(*c)) continue;
+      if (!c || !c->enabled() || !o->activeInHierarchy()) continue;
       switch (d.hook) {
         case Hook::Contact:
           engine_.guarded(*c, "onContact", [&] { c->onContact(d.contact); });

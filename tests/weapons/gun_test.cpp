@@ -74,12 +74,17 @@ TEST_F(GunTest, FireControlChecksTheClickThenTheKeyEachAgainstTheDelay) {
     return a;
   };
   const Case cases[] = {
-      {"at delay 0 the held touch button passes both checks: two shots a frame", 0, {"T", "T", "T"}, {2, 2, 2}},
+      {"at delay 0 the held touch button passes both checks: two shots a frame",
+       0,
+       {"T", "T", "T"},
+       {2, 2, 2}},
       {"a click with it adds nothing", 0, {"TC"}, {2}},
       {"a click and E in one frame fire once", 0.05f, after(sixIdle, {"CE"}), {0, 0, 0, 0, 0, 0, 1}},
       {"a click before the delay has passed fires nothing", 0.05f, {"C", "E"}, {0, 0}},
-      {"held, the button fires again once the timer reaches the delay", 0.09f,
-       std::vector<std::string>(13, "T"), {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}},
+      {"held, the button fires again once the timer reaches the delay",
+       0.09f,
+       std::vector<std::string>(13, "T"),
+       {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}},
       {"holding a key does not repeat", 0, {"E", "E", "E"}, {1, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -114,7 +119,8 @@ TEST_F(GunTest, AShotHitsWhereTheGunAimsDamagesOnceAndDestroysNothing) {
   EXPECT_EQ(live("Wall"), 1) << "the gun destroys no destructible";
   SceneObject& impact = obj("BulletImpact");
   EXPECT_NEAR(impact.transform().position().z, 29.5f, 1e-3) << "on the wall's face";
-  EXPECT_NEAR(glm::dot(impact.transform().forward(), Vec3(0, 0, -1)), 1, 1e-3) << "facing back along the normal";
+  EXPECT_NEAR(glm::dot(impact.transform().forward(), Vec3(0, 0, -1)), 1, 1e-3)
+      << "facing back along the normal";
   engine->step();
   EXPECT_TRUE(impact.findChild("Dust")->activeSelf()) << "static scenery raises dust";
   EXPECT_FALSE(impact.findChild("Sparks")->activeSelf());

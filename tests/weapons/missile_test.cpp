@@ -21,8 +21,9 @@ std::string launcherAt(Vec3 p, const std::string& missile = "Weapons/Missile",
                        const std::string& seeker = "Weapons/HeatSeekingMissile", bool active = true) {
   return R"({"name": "Launcher", "tag": "Player", "position": [)" + std::to_string(p.x) + ", " +
          std::to_string(p.y) + ", " + std::to_string(p.z) + R"(], "components": [
-      {"type": "KXHeliMissileLauncer", "fields": {"missile": ")" + missile +
-         R"(", "heatSeekingMissilePrefab": ")" + seeker + R"(", "isLaucherActive": )" + (active ? "true" : "false") +
+      {"type": "KXHeliMissileLauncer", "fields": {"missile": ")" +
+         missile + R"(", "heatSeekingMissilePrefab": ")" + seeker + R"(", "isLaucherActive": )" +
+         (active ? "true" : "false") +
          R"(, "missileLaunchPoint_1": {"ref": "Launcher/P1"}, "missileLaunchPoint_2": {"ref": "Launcher/P2"},
          "missileLaunchPoint_3": {"ref": "Launcher/P3"}, "multiplayerDamageToApply": 33}}],
     "children": [{"name": "P1", "position": [-1, 0, 1.5]}, {"name": "P2", "position": [1, 0, 1.5]},
@@ -30,8 +31,8 @@ std::string launcherAt(Vec3 p, const std::string& missile = "Weapons/Missile",
 }
 
 std::string marker(const std::string& name, const std::string& tag, Vec3 p) {
-  return R"({"name": ")" + name + R"(", "tag": ")" + tag + R"(", "position": [)" + std::to_string(p.x) + ", " +
-         std::to_string(p.y) + ", " + std::to_string(p.z) + "]}";
+  return R"({"name": ")" + name + R"(", "tag": ")" + tag + R"(", "position": [)" + std::to_string(p.x) +
+         ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + "]}";
 }
 
 class MissileTest : public WeaponsFixture {
@@ -42,7 +43,8 @@ class MissileTest : public WeaponsFixture {
 
 TEST_F(MissileTest, KeyVCountsEveryPressAndLaunchesNothingFromTheThirtyFirst) {
   // 200 frames a second: the 0.4 s wait spans 80 frames, room for presses while it runs.
-  load("[" + kGround + "," + launcherAt({0, 20, 0}) + "," + marker("Other", "remote", {0, 20, 60}) + "]", 0.005);
+  load("[" + kGround + "," + launcherAt({0, 20, 0}) + "," + marker("Other", "remote", {0, 20, 60}) + "]",
+       0.005);
   press("V");
   EXPECT_TRUE(launcher().missileFired);
   for (int i = 2; i <= 10; ++i) press("V");  // during the wait
@@ -105,7 +107,8 @@ TEST_F(MissileTest, TheLaunchWaitsFourTenthsAndComesFromALaunchPoint) {
   EXPECT_EQ(m.damage, 33) << "the launcher's damage";
   const Vec3 at = m.transform().position();
   bool onAPoint = false;
-  for (const char* p : {"P1", "P2", "P3"}) onAPoint |= glm::distance(at, obj(p).transform().position()) < 0.1f;
+  for (const char* p : {"P1", "P2", "P3"})
+    onAPoint |= glm::distance(at, obj(p).transform().position()) < 0.1f;
   EXPECT_TRUE(onAPoint) << "at (" << at.x << ", " << at.y << ", " << at.z << ")";
   EXPECT_EQ(logged(kOwnerLine), 1);
   expectNoErrors();
@@ -158,16 +161,19 @@ TEST_F(MissileTest, AHeatSeekingLaunchWithoutATargetMakesNoMissileButLogsAndFree
 
 TEST_F(MissileTest, WithTemplatesOfTheSameNameEveryMissileSeeks) {
   // Both templates are called "Missile": a straight one in Test/, the shipped seeker copied to Other/.
-  writeTemplate("Test/Missile", R"({"object": {"name": "Plain", "components": [{"type": "MissileTrajectory"}]}})");
+  writeTemplate("Test/Missile",
+                R"({"object": {"name": "Plain", "components": [{"type": "MissileTrajectory"}]}})");
   std::filesystem::create_directories(dir / "resources" / "Other");
-  std::filesystem::copy_file(dir / "resources/Weapons/HeatSeekingMissile.json", dir / "resources/Other/Missile.json");
+  std::filesystem::copy_file(dir / "resources/Weapons/HeatSeekingMissile.json",
+                             dir / "resources/Other/Missile.json");
   load("[" + kGround + "," + launcherAt({0, 20, 0}, "Test/Missile", "Other/Missile") + "," +
        marker("Target", "remote", {0, 20, 80}) + "]");
   launcher().MUI_Shoot();
   runUntil(0.5);
   ASSERT_EQ(missiles().size(), 1u);
   EXPECT_TRUE(missiles().front()->isHeatSeeking);
-  EXPECT_NE(missiles().front()->object().getComponent<KXObjectiveFinder>(), nullptr) << "made from the seeker";
+  EXPECT_NE(missiles().front()->object().getComponent<KXObjectiveFinder>(), nullptr)
+      << "made from the seeker";
 }
 
 TEST_F(MissileTest, ASeekerTurnsTowardsItsTargetButNotWithinTwoUnits) {
@@ -204,7 +210,8 @@ TEST_F(MissileTest, StraightMissilesDestroyDestructiblesPushRigidBodiesAndOnlyEx
        {"type": "Rigidbody", "fields": {"mass": 300, "useGravity": false}},
        {"type": "BoxCollider", "fields": {"size": [3, 3, 1]}}]},
     {"name": "Rock", "position": [6, 20, 25], "components": [{"type": "BoxCollider", "fields": {"size": [3, 3, 1]}}]})";
-  for (const auto& [lane, x] : {std::pair{"Tank", -6.0f}, std::pair{"Crate", 0.0f}, std::pair{"Rock", 6.0f}}) {
+  for (const auto& [lane, x] :
+       {std::pair{"Tank", -6.0f}, std::pair{"Crate", 0.0f}, std::pair{"Rock", 6.0f}}) {
     SCOPED_TRACE(lane);
     load("[" + kGround + "," + launcherAt({0, 20, 0}) + targets + "]");
     for (const char* p : {"P1", "P2", "P3"}) obj(p).transform().setPosition({x, 20, 1.5f});

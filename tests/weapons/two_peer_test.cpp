@@ -28,7 +28,7 @@ class TwoPeerWeaponsTest : public WeaponsFixture {
   TwoPeerWeaponsTest() {
     for (const char* probe : {"TracerProbe", "BombProbe"})
       writeTemplate(std::string("Test/") + probe, std::string(R"({"object": {"name": ")") + probe +
-                                                     R"(", "components": [{"type": "Spawned"}]}})");
+                                                      R"(", "components": [{"type": "Spawned"}]}})");
     // A target in front of the pilot's helicopter, on every peer.
     writeFile(dir / "build.json", R"({"scenes": ["Arena"]})");
     writeFile(dir / "scenes" / "Arena.json", "{\"objects\": [" + kGround + "," + kFollowCamera + R"(,
@@ -73,7 +73,8 @@ class TwoPeerWeaponsTest : public WeaponsFixture {
   void twoHelicopters() {
     pilot_ = &addPeer("Pilot");
     watcher_ = &addPeer("Watcher");
-    ASSERT_NE(net::netOf(*pilot_).instantiate("VantroVehicles/KXHelicopterReal", {0, 0, 0}, kQuatIdentity), nullptr);
+    ASSERT_NE(net::netOf(*pilot_).instantiate("VantroVehicles/KXHelicopterReal", {0, 0, 0}, kQuatIdentity),
+              nullptr);
     ASSERT_NE(net::netOf(*watcher_).instantiate("VantroVehicles/KXHelicopterReal", {20, 0, 0}, kQuatIdentity),
               nullptr);
     auto named = [](Engine& e) {
@@ -117,9 +118,8 @@ TEST_F(TwoPeerWeaponsTest, ALaunchMakesOneLocalMissileOnEachPeerSeekingThatPeers
   // A straight missile likewise, seeking nothing.
   runFor(*pilot_, 0.5);
   of<KXHeliMissileLauncer>(*pilot_, "Pilot").MUI_Shoot();
-  ASSERT_TRUE(runUntil([&] {
-    return logCount(*pilot_, kOwnerLine) == 2 && logCount(*watcher_, kOwnerLine) == 2;
-  }));
+  ASSERT_TRUE(
+      runUntil([&] { return logCount(*pilot_, kOwnerLine) == 2 && logCount(*watcher_, kOwnerLine) == 2; }));
   for (Engine* e : {pilot_, watcher_}) {
     int straight = 0;
     for (auto* m : e->findObjectsOfType<MissileTrajectory>()) straight += !m->isHeatSeeking;

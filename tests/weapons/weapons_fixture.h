@@ -45,8 +45,8 @@ class WeaponsFixture : public HeliFixture {
     registry->add<DamageProbe>();
     // Effects that only say they were made.
     for (const char* name : {"Shot", "Boom", "BigBoom", "HitBoom", "HitSound"})
-      writeTemplate(std::string("Test/") + name,
-                    std::string(R"({"object": {"name": ")") + name + R"(", "components": [{"type": "Spawned"}]}})");
+      writeTemplate(std::string("Test/") + name, std::string(R"({"object": {"name": ")") + name +
+                                                     R"(", "components": [{"type": "Spawned"}]}})");
   }
 
   void writeTemplate(const std::string& path, const std::string& json) const {

@@ -70,13 +70,16 @@ int fire(const render::Image& before, const render::Image& after) {
 TEST(WeaponsSmoke, AMissilesTrailAndItsExplosionAreSeen) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run through tests/support/with-xvfb)";
   const auto dir = freshTestFolder();
-  std::ofstream(dir / "fire.json") << R"([{"at": 1.0, "key": "V", "down": true}, {"at": 1.1, "key": "V", "down": false}])";
+  std::ofstream(dir / "fire.json")
+      << R"([{"at": 1.0, "key": "V", "down": true}, {"at": 1.1, "key": "V", "down": false}])";
   // The launch leaves 0.4 s after the press; the target is about 0.7 s of flight away.
-  const std::vector<std::pair<const char*, double>> shots = {{"before", 1.3}, {"flight1", 1.75}, {"flight2", 1.9},
-                                                             {"impact1", 2.25}, {"impact2", 2.5}, {"impact3", 2.9}};
+  const std::vector<std::pair<const char*, double>> shots = {{"before", 1.3},  {"flight1", 1.75},
+                                                             {"flight2", 1.9}, {"impact1", 2.25},
+                                                             {"impact2", 2.5}, {"impact3", 2.9}};
   std::string arguments = "--scene emptyScene --seconds 3.0 --script '" + (dir / "fire.json").string() + "'";
   for (const auto& [name, at] : shots)
-    arguments += " --screenshot " + std::to_string(at) + ":'" + (dir / (std::string(name) + ".png")).string() + "'";
+    arguments +=
+        " --screenshot " + std::to_string(at) + ":'" + (dir / (std::string(name) + ".png")).string() + "'";
   const GameRun run = runGame(arguments);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("HeatSeekingMissile : HeatSeekingMissile"), std::string::npos) << run.output;
@@ -90,7 +93,8 @@ TEST(WeaponsSmoke, AMissilesTrailAndItsExplosionAreSeen) {
   const int trail = std::max(smokier(before, picture("flight1")), smokier(before, picture("flight2")));
   EXPECT_GE(trail, 400) << "the smoke trail behind the missile in flight";
   int flames = 0;
-  for (const char* name : {"impact1", "impact2", "impact3"}) flames = std::max(flames, fire(before, picture(name)));
+  for (const char* name : {"impact1", "impact2", "impact3"})
+    flames = std::max(flames, fire(before, picture(name)));
   EXPECT_GE(flames, 100) << "the fireball where it struck";
 }
 
