@@ -141,6 +141,8 @@ void DVM_VantroManager::drawConnectionProblem(quelmo::ui::Gui& gui, float centre
   std::string text = "Cannot reach the room server at " + problem.address + ": " + problem.reason + ".";
   if (const double wait = retryIn(); wait >= 0) {
     text += " Trying again in " + std::to_string(static_cast<int>(std::ceil(wait))) + " s.";
+  } else if (netOf(engine()).connectionState() == quelmo::net::ConnectionState::Connecting) {
+    text += " Trying again now.";
   }
   gui.setColor({1, 0.85f, 0.3f, 1});
   gui.label(GuiRect{centre - 260, 28, 520, 20}, text);

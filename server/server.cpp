@@ -7,6 +7,8 @@
 #include <malloc.h>
 #endif
 
+#include <sys/ioctl.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -32,12 +34,14 @@ constexpr int64_t kMicrosPerSecond = 1'000'000;
 constexpr int64_t kHousekeepingMicros = 250'000;
 constexpr uint32_t kViolationsLoggedPerWindow = 5;
 constexpr int64_t kAddressForgetMicros = 10 * kMicrosPerSecond;
+constexpr int kExtraServicesPerTurn = 16;
 
 struct Session {
   SessionId id = 0;
   ENetPeer* peer = nullptr;
   std::string label;  // for logs: "peer 7 (127.0.0.1:40112)"
   bool greeted = false;
+  bool helloQueued = false;  // its Hello waits for admission: it is not silent
   bool closing = false;
   int64_t connectedAt = 0;
   uint64_t token = 0;
@@ -263,6 +267,8 @@ struct Server::Impl final : RoomOutbox {
         close(*s, DisconnectReason::BadMessage, false);
         return;
       }
+      if (s->helloQueued) return;  // a repeated Hello before the first was answered
+      s->helloQueued = true;
       admissions.push_back({s->id, std::move(decoded).value()});
       return;
     }
@@ -424,7 +430,8 @@ struct Server::Impl final : RoomOutbox {
     std::vector<Session*> silent;
     for (auto& [id, s] : sessions) {
       if (s->closing) continue;
-      if (!s->greeted && t - s->connectedAt > static_cast<int64_t>(settings.helloTimeoutMs) * 1000) {
+      if (!s->greeted && !s->helloQueued &&
+          t - s->connectedAt > static_cast<int64_t>(settings.helloTimeoutMs) * 1000) {
         log->debug("{}: no Hello within {} ms; disconnecting", s->label, settings.helloTimeoutMs);
         silent.push_back(s.get());
         continue;
@@ -468,8 +475,17 @@ struct Server::Impl final : RoomOutbox {
     }
   }
 
+  // ENet reads at most 256 datagrams a service; under a burst more than that arrive between turns.
+  bool socketHasData() const {
+    int pending = 0;
+    return ioctl(host->socket, FIONREAD, &pending) == 0 && pending > 0;
+  }
+
   // Services the host with this server marked as the one the intercept callback serves.
   int service(ENetEvent* event, uint32_t timeoutMs) {
+    // Every connection made would have ENet tell every connected peer, once a second, a bandwidth
+    // limit that this host never sets: a reliable command to thousands of peers during a burst.
+    host->recalculateBandwidthLimits = 0;
     Impl* previous = std::exchange(servicing, this);
     const int got = enet_host_service(host, event, timeoutMs);
     servicing = previous;
@@ -538,11 +554,22 @@ void Server::poll(uint32_t timeoutMs) {
   Impl& d = *impl_;
   if (d.host == nullptr) return;
   ENetEvent event;
-  // One wait for traffic, then everything already received, without touching the socket again.
+  // One wait for traffic, then everything already received, without touching the socket again...
   int got = d.service(&event, timeoutMs);
+  int extraServices = 0;
   while (got > 0) {
+    // ... except that ENet stops reading the socket at the first connection made or ended (in a burst
+    // of connects that would read a datagram or two a turn while the rest queues up behind them) and
+    // after 256 datagrams. So while datagrams wait, the socket is read again, a bounded number of times
+    // a turn (each read also walks every peer slot to send).
+    const bool stoppedReading =
+        event.type == ENET_EVENT_TYPE_CONNECT || event.type == ENET_EVENT_TYPE_DISCONNECT;
     d.handle(event);
     got = enet_host_check_events(d.host, &event);
+    if (got == 0 && (stoppedReading || d.socketHasData()) && extraServices < kExtraServicesPerTurn) {
+      ++extraServices;
+      got = d.service(&event, 0);
+    }
   }
   d.admit();
   const int64_t t = d.now();

@@ -1,5 +1,7 @@
 #include "bench/loadtest/load_bot.h"
 
+#include <unistd.h>
+
 #include <chrono>
 
 namespace quelmo::loadtest {
@@ -52,7 +54,7 @@ protocol::Status LoadBot::connect() {
 
 void LoadBot::step(int64_t now, std::vector<LatencySample>& latencies) {
   connection_.poll();
-  const std::string roomName = "load-" + std::to_string(room_);
+  const std::string roomName = "load-" + std::to_string(getpid()) + "-" + std::to_string(room_);
   while (auto event = connection_.nextEvent()) {
     if (auto* call = std::get_if<CallReceived>(&*event)) {
       const int sender = std::get<int32_t>(call->args.at(0));
@@ -127,18 +129,26 @@ protocol::Status BurstBot::connect() {
   return connection_.connect(settingsFor(run_, sourceAddress(2, id_)));
 }
 
+std::string BurstBot::outcome() const {
+  if (failed_) return "disconnected: " + std::string(protocol::disconnectReasonName(reason_));
+  return std::string(connection_.stateName());
+}
+
 void BurstBot::step() {
   connection_.poll();
   while (auto event = connection_.nextEvent()) {
     if (auto* gone = std::get_if<Disconnected>(&*event)) {
       failed_ = true;
+      reason_ = gone->reason;
       full_ = gone->reason == DisconnectReason::ServerFull;
     } else if (std::holds_alternative<RandomJoinFailed>(*event) && !connection_.inRoom()) {
       requested_ = false;
     }
   }
   if (connection_.state() == ConnectionState::JoinedLobby && !requested_) {
-    requested_ = connection_.joinRandomOrCreateRoom("burst-" + std::to_string(id_), 8).ok();
+    requested_ =
+        connection_.joinRandomOrCreateRoom("burst-" + std::to_string(getpid()) + "-" + std::to_string(id_), 8)
+            .ok();
   }
 }
 

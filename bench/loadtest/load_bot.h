@@ -80,10 +80,13 @@ class BurstBot {
   bool inRoom() const { return connection_.inRoom(); }
   bool failed() const { return failed_; }
   bool refusedFull() const { return full_; }
+  // Why it is out, for the summary: the reason it was disconnected, or where it stands.
+  std::string outcome() const;
 
  private:
   int id_;
   const LoadRun& run_;
+  protocol::DisconnectReason reason_ = protocol::DisconnectReason::None;
   net::RoomConnection connection_;
   bool requested_ = false;
   bool failed_ = false;

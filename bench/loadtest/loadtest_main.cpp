@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "bench/loadtest/load_bot.h"
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
                 burstIn.fetch_add(1);
               }
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
           }
         });
       }
@@ -209,10 +210,15 @@ int main(int argc, char** argv) {
   }
   notReady = total - run.ready.load();
   int burstFailed = 0, burstFull = 0;
+  std::map<std::string, int> burstOutcomes;
   for (const auto& bot : newcomers) {
-    burstFailed += bot->failed() || !bot->inRoom();
+    const bool out = bot->failed() || !bot->inRoom();
+    burstFailed += out;
     burstFull += bot->refusedFull();
+    if (out) ++burstOutcomes[bot->outcome()];
   }
+  for (const auto& [outcome, n] : burstOutcomes)
+    std::fprintf(stderr, "loadtest: %d newcomers %s\n", n, outcome.c_str());
   size_t samples = 0;
   for (auto& l : latencies) samples += l.size();
   const double p99 = p99Between(latencies, INT64_MIN, INT64_MAX);

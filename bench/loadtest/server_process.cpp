@@ -23,12 +23,12 @@ protocol::Status ServerProcess::start(const std::filesystem::path& executable, c
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
+    // The server's own log level, as an operator runs it.
     if (config.empty()) {
-      execl(executable.c_str(), executable.c_str(), "--port", "0", "--log-level", "warn",
-            static_cast<char*>(nullptr));
+      execl(executable.c_str(), executable.c_str(), "--port", "0", static_cast<char*>(nullptr));
     } else {
-      execl(executable.c_str(), executable.c_str(), "--port", "0", "--log-level", "warn", "--config",
-            config.c_str(), static_cast<char*>(nullptr));
+      execl(executable.c_str(), executable.c_str(), "--port", "0", "--config", config.c_str(),
+            static_cast<char*>(nullptr));
     }
     _exit(127);
   }

@@ -43,6 +43,7 @@ struct RoomConnection::Impl {
   };
   std::deque<Outgoing> outbox;
   int64_t connectDeadline = 0;
+  uint32_t lastTransportReceive = 0;  // the peer's last receive time as last seen (only its changes count)
   int64_t helloSentAt = 0;
   // Pending views and records of the next send, by view so that a second write in one tick replaces.
   struct PendingRecord {
@@ -258,6 +259,13 @@ void RoomConnection::poll() {
     return;
   }
   if (isConnected()) {
+    // The transport's own pings and acknowledgements count as the service's voice too: an idle
+    // connection hears from it every half second without a probe of ours.
+    if (t.peer->lastReceiveTime != t.lastTransportReceive) {
+      t.lastTransportReceive = t.peer->lastReceiveTime;
+      lastHeard_ = now;
+      probeSince_ = 0;
+    }
     watchLiveness(now);
     if (t.peer == nullptr) return;
     checkJoinDeadline(now);
@@ -269,18 +277,20 @@ void RoomConnection::poll() {
   }
 }
 
-// Everything that arrived has been read: silence now is the service's. After 250 ms of it a probe (a
-// clock ping) goes out, one every 250 ms while it lasts; a probe unanswered for lossTimeoutMs ends the
-// connection. Counting from the probe, not from the last packet, keeps a frame that stalled for
-// seconds from passing for a lost service: the probe only leaves once the loop runs again.
+// Everything that arrived has been read: silence now is the service's. After 600 ms of it (the
+// transport pings every 500 ms) a probe (a clock ping) goes out, one every 250 ms while it lasts; a
+// probe unanswered for lossTimeoutMs ends the connection. Counting from the probe, not from the last
+// packet, keeps a frame that stalled for seconds from passing for a lost service: the probe only leaves
+// once the loop runs again.
 void RoomConnection::watchLiveness(int64_t now) {
-  constexpr int64_t kProbeAfter = 250'000;
+  constexpr int64_t kProbeAfter = 600'000;
+  constexpr int64_t kProbeEvery = 250'000;
   if (probeSince_ != 0 && now - probeSince_ >= int64_t{settings_.lossTimeoutMs} * 1000) {
     impl_->close();
     onConnectionClosed(DisconnectReason::Timeout);
     return;
   }
-  if (now - lastHeard_ >= kProbeAfter && now - lastProbe_ >= kProbeAfter) {
+  if (now - lastHeard_ >= kProbeAfter && now - lastProbe_ >= kProbeEvery) {
     sendPing(now);
     lastProbe_ = now;
     if (probeSince_ == 0) probeSince_ = now;

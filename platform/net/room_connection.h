@@ -30,7 +30,7 @@ struct ConnectSettings {
   bool autoJoinLobby = true;  // join the lobby as soon as the service has accepted the client
   uint32_t timeoutMs = 5000;  // for the handshake (and the transport's own give-up)
   // An established connection whose service has not answered a probe for this long is lost: probes go
-  // out after 250 ms of silence, so a dead service is noticed within this plus a quarter second.
+  // out after 600 ms of silence, so a dead service is noticed within this plus 0.6 s.
   uint32_t lossTimeoutMs = 1200;
   // A join, create or join-or-create that has no answer by then fails with RefusalCode::NoAnswer.
   uint32_t joinTimeoutMs = 5000;
