@@ -138,9 +138,10 @@ ScriptPlayer::ScriptPlayer(Engine& engine, std::vector<ScriptAction> actions)
 
 void ScriptPlayer::pollInput() {
   // Actions are due at the first frame whose time has reached them (with half a nanosecond of slack
-  // for times written in decimal).
+  // for times written in decimal). Frame time, pauses included: a paused game still takes clicks.
   moveDrags();
-  while (next_ < actions_.size() && engine_.timeNs() + 1 >= static_cast<int64_t>(actions_[next_].at * 1e9)) {
+  while (next_ < actions_.size() &&
+         engine_.clockTimeNs() + 1 >= static_cast<int64_t>(actions_[next_].at * 1e9)) {
     apply(actions_[next_]);
     ++next_;
   }
@@ -163,7 +164,7 @@ void ScriptPlayer::startDrag(const ScriptAction& a) {
     engine_.log().error("script: drag: " + error);
     return;
   }
-  drags_.push_back(Drag{id, x, y, a.byX, a.byY, engine_.time(), a.over});
+  drags_.push_back(Drag{id, x, y, a.byX, a.byY, engine_.clockTime(), a.over});
   // A drag of no time ends in the frame of its press.
   if (a.over <= 0) moveDrags();
 }
@@ -171,7 +172,7 @@ void ScriptPlayer::startDrag(const ScriptAction& a) {
 void ScriptPlayer::moveDrags() {
   auto* pointer = engine_.system<ScriptedPointer>();
   if (!pointer) return;
-  const double now = engine_.time();
+  const double now = engine_.clockTime();
   for (auto it = drags_.begin(); it != drags_.end();) {
     const Drag& d = *it;
     const double elapsed = now - d.start;

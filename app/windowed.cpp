@@ -115,7 +115,7 @@ int runWindowed(const Options& o, const std::function<std::optional<int>(Engine&
     last = now;
     engine->step();
     if (input.getKeyDown("F11")) window->toggleFullscreen();
-    if ((o.frames && frame >= *o.frames) || (o.seconds && engine->time() >= *o.seconds - 1e-9)) break;
+    if ((o.frames && frame >= *o.frames) || (o.seconds && engine->clockTime() >= *o.seconds - 1e-9)) break;
     int cap = engine->targetFrameRate();
     pacer.wait(cap > 0 ? cap : window->vsync() ? 0 : kUnsyncedFrameRate);
   }

@@ -293,14 +293,15 @@ void Engine::step() {
   inStep_ = true;
   if (started_) {
     ++frameCount_;
-    int64_t previous = timeNs_;
+    int64_t previous = clockNs_;
     if (config_.fixedStep) {
-      timeNs_ = toNs(static_cast<double>(frameCount_) * config_.frameStep);
+      clockNs_ = toNs(static_cast<double>(frameCount_) * config_.frameStep);
     } else {
       double dt = nextFrameSeconds_ > 0 ? nextFrameSeconds_ : config_.frameStep;
-      timeNs_ += toNs(std::min(dt, 0.25));
+      clockNs_ += toNs(std::min(dt, 0.25));
     }
-    deltaNs_ = timeNs_ - previous;
+    deltaNs_ = paused_ ? 0 : clockNs_ - previous;
+    timeNs_ += deltaNs_;
   }
   started_ = true;
   nextFrameSeconds_ = -1;
@@ -839,6 +840,7 @@ bool Engine::switchScene(const std::string& name, int buildIndex) {
   flushDeadRoutines();
   scene_ = std::make_unique<Scene>(*this, name, buildIndex);
   sceneStartNs_ = timeNs_;
+  paused_ = false;
   forEachSystem([&](EngineSystem& s) { s.sceneStarting(*scene_); });
   std::string error;
   bool ok = sceneSource_ && sceneSource_->populate(*scene_, error);

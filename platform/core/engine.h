@@ -194,6 +194,14 @@ class Engine {
   float fixedDeltaTime() const { return 0.02f; }
   // Time since the engine started: game time in fixed-step runs, the wall clock otherwise.
   double timeSinceStart() const;
+  // Game time stands still while paused: frames still run (input, widgets, interface, rendering), but
+  // deltaTime is 0 and no physics step, routine wait or invocation comes due. A scene load unpauses.
+  void setPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+  // Seconds of frames run since the engine started, paused ones included: what the runner's scripts
+  // and screenshots go by, so they carry on while the game is paused.
+  double clockTime() const { return clockNs_ * 1e-9; }
+  int64_t clockTimeNs() const { return clockNs_; }
   double timeSinceSceneLoad() const { return (timeNs_ - sceneStartNs_) * 1e-9; }
   uint64_t frameCount() const { return frameCount_; }
   bool inPhysicsStep() const { return inPhysics_; }
@@ -416,6 +424,8 @@ class Engine {
   std::mt19937_64 rng_;
 
   int64_t timeNs_ = 0;
+  int64_t clockNs_ = 0;  // timeNs_ plus the time spent paused
+  bool paused_ = false;
   int64_t deltaNs_ = 0;
   int64_t physicsTimeNs_ = 0;
   int64_t sceneStartNs_ = 0;

@@ -432,8 +432,9 @@ void RenderSystem::takeScreenshot(const std::string& path) {
 }
 
 void RenderSystem::endFrame() {
-  // Game time is whole nanoseconds; a frame that lands a hair before the asked time still counts.
-  const double now = engine_.time() + 1e-6;
+  // Frame time (pauses included) is whole nanoseconds; a frame that lands a hair before the asked time
+  // still counts.
+  const double now = engine_.clockTime() + 1e-6;
   for (size_t i = 0; i < scheduled_.size();) {
     if (scheduled_[i].seconds <= now) {
       requested_.push_back(std::move(scheduled_[i].path));

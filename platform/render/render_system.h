@@ -78,7 +78,7 @@ class RenderSystem : public EngineSystem {
   // after the interface drew. Headless: the renderer's capture (each camera's clear colour in its
   // viewport). The result is logged: "Saved screenshot <path>" or an error naming the reason.
   void requestScreenshot(std::string path);
-  // The same at the end of the first frame whose game time has reached `gameSeconds`.
+  // The same at the end of the first frame whose time (Engine::clockTime) has reached `gameSeconds`.
   void scheduleScreenshot(double gameSeconds, std::string path);
   struct ScheduledScreenshot {
     double seconds;

@@ -36,8 +36,8 @@ class ContentBuilder::Context : public LoadContext {
 
 namespace {
 
-const char* kObjectKeys[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children",
-                             "template"};
+const char* kObjectKeys[] = {"name",  "tag",        "active",   "position", "rotation",
+                             "scale", "components", "children", "template", "overrides"};
 
 bool knownObjectKey(const std::string& k) {
   for (const char* known : kObjectKeys)
@@ -127,6 +127,8 @@ SceneObject* ContentBuilder::buildObject(const nlohmann::json& def, SceneObject*
     else problem(path, "scale", error);
   }
 
+  if (def.contains("overrides")) applyOverrides(def["overrides"], def.contains("template"), *o, path, ctx, options, problems);
+
   if (def.contains("components")) {
     const auto& comps = def["components"];
     if (!comps.is_array()) problem(path, "components", "expected a list");
@@ -150,24 +152,7 @@ SceneObject* ContentBuilder::buildObject(const nlohmann::json& def, SceneObject*
         if (en.is_boolean()) c->setEnabled(en.get<bool>());
         else problem(path, typeName + ".enabled", "expected true or false");
       }
-      if (!cdef.contains("fields")) continue;
-      const auto& fields = cdef["fields"];
-      if (!fields.is_object()) {
-        problem(path, typeName + ".fields", "expected an object of field values");
-        continue;
-      }
-      for (auto it = fields.begin(); it != fields.end(); ++it) {
-        std::string fieldPath = typeName + "." + it.key();
-        const FieldInfo* f = type->findField(it.key());
-        if (!f) {
-          problem(path, fieldPath, "unknown field");
-          continue;
-        }
-        ctx.field = fieldPath;
-        std::string ferr;
-        if (!f->load(*c, platformValue(it.value(), options.touch), ctx, ferr))
-          problem(path, fieldPath, "wrong type: " + ferr + " (the field is " + f->typeName + ")");
-      }
+      if (cdef.contains("fields")) loadFields(*c, *type, cdef["fields"], path, typeName, ctx, options, problems);
     }
   }
 
@@ -178,6 +163,92 @@ SceneObject* ContentBuilder::buildObject(const nlohmann::json& def, SceneObject*
       for (const auto& k : kids) buildObject(k, o, path, options, problems, deferred, paths);
   }
   return o;
+}
+
+void ContentBuilder::loadFields(Component& c, const TypeInfo& type, const nlohmann::json& fields,
+                                const std::string& where, const std::string& typeName, Context& ctx,
+                                const BuildOptions& options, ContentProblems& problems) {
+  if (!fields.is_object()) {
+    problems.push_back({options.file, where, typeName + ".fields", "expected an object of field values"});
+    return;
+  }
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    std::string fieldPath = typeName + "." + it.key();
+    const FieldInfo* f = type.findField(it.key());
+    if (!f) {
+      problems.push_back({options.file, where, fieldPath, "unknown field"});
+      continue;
+    }
+    ctx.field = fieldPath;
+    std::string ferr;
+    if (!f->load(c, platformValue(it.value(), options.touch), ctx, ferr))
+      problems.push_back(
+          {options.file, where, fieldPath, "wrong type: " + ferr + " (the field is " + f->typeName + ")"});
+  }
+}
+
+void ContentBuilder::applyOverrides(const nlohmann::json& list, bool placedTemplate, SceneObject& root,
+                                    const std::string& path, Context& ctx, const BuildOptions& options,
+                                    ContentProblems& problems) {
+  auto problem = [&](const std::string& where, const std::string& field, const std::string& message) {
+    problems.push_back({options.file, where, field, message});
+  };
+  if (!placedTemplate) {
+    problem(path, "overrides", "only a placed template has objects to override");
+    return;
+  }
+  if (!list.is_array()) {
+    problem(path, "overrides", "expected a list");
+    return;
+  }
+  for (const auto& ov : list) {
+    if (!ov.is_object() || (!ov.contains("type") && !ov.contains("active"))) {
+      problem(path, "overrides", "each override needs a \"type\" or an \"active\" flag");
+      continue;
+    }
+    for (auto it = ov.begin(); it != ov.end(); ++it)
+      if (it.key() != "object" && it.key() != "active" && it.key() != "type" && it.key() != "enabled" &&
+          it.key() != "fields")
+        problem(path, "overrides." + it.key(), "unknown property of an override");
+    SceneObject* target = &root;
+    std::string where = path;
+    if (ov.contains("object")) {
+      if (!ov["object"].is_string()) {
+        problem(path, "overrides.object", "expected the path of an object below the template's root");
+        continue;
+      }
+      const std::string sub = ov["object"].get<std::string>();
+      target = sub.empty() ? &root : root.findChild(sub);
+      if (!sub.empty()) where = path + "/" + sub;
+      if (!target) {
+        problem(path, "overrides.object", "the template has no object \"" + sub + "\"");
+        continue;
+      }
+    }
+    if (ov.contains("active")) {
+      const auto& a = platformValue(ov["active"], options.touch);
+      if (a.is_boolean()) target->setActive(a.get<bool>());
+      else problem(where, "overrides.active", "expected true or false");
+    }
+    if (!ov.contains("type")) continue;
+    if (!ov["type"].is_string()) {
+      problem(where, "overrides.type", "expected the name of a component type");
+      continue;
+    }
+    const std::string typeName = ov["type"].get<std::string>();
+    Component* c = target->getComponent(typeName);
+    const TypeInfo* type = engine_.registry().find(typeName);
+    if (!c || !type) {
+      problem(where, typeName, "no component of this type to override");
+      continue;
+    }
+    if (ov.contains("enabled")) {
+      const auto& en = platformValue(ov["enabled"], options.touch);
+      if (en.is_boolean()) c->setEnabled(en.get<bool>());
+      else problem(where, typeName + ".enabled", "expected true or false");
+    }
+    if (ov.contains("fields")) loadFields(*c, *type, ov["fields"], where, typeName, ctx, options, problems);
+  }
 }
 
 std::vector<SceneObject*> ContentBuilder::build(const nlohmann::json& objects, const BuildOptions& options,

@@ -6,6 +6,11 @@
 //   { "name": "Heli", "tag": "Player", "active": true,
 //     "position": [0, 2, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
 //     "template": "VantroVehicles/Car",          // optional: place a copy of a template here
+//     "overrides": [ { "object": "AimCamera", "active": true, "type": "Camera", "enabled": false,
+//                      "fields": { "fieldOfView": 40 } } ],
+//                                                // with a template: active flags of its objects, and
+//                                                // enabled flags and fields of their components
+//                                                // ("object": a path below the root; none: the root)
 //     "components": [ { "type": "KXRotate", "enabled": true, "fields": { "speed": 90 } } ],
 //     "children": [ ... ] }
 // Field values and "active" may differ by platform: {"desktop": ..., "touch": ...}.
@@ -52,6 +57,11 @@ class ContentBuilder {
   SceneObject* buildObject(const nlohmann::json& def, SceneObject* parent, const std::string& parentPath,
                            const BuildOptions& options, ContentProblems& problems, std::vector<Deferred>& deferred,
                            std::vector<std::pair<std::string, SceneObject*>>& paths);
+
+  void loadFields(Component& c, const TypeInfo& type, const nlohmann::json& fields, const std::string& where,
+                  const std::string& typeName, Context& ctx, const BuildOptions& options, ContentProblems& problems);
+  void applyOverrides(const nlohmann::json& list, bool placedTemplate, SceneObject& root, const std::string& path,
+                      Context& ctx, const BuildOptions& options, ContentProblems& problems);
 
   Engine& engine_;
   Scene& scene_;

@@ -38,6 +38,18 @@ class Waiter : public Behaviour {
   std::vector<std::string> marks;
 };
 
+// Counts its frames, physics steps and a repeating invocation.
+class Ticker : public Behaviour {
+ public:
+  static constexpr const char* kTypeName = "Ticker";
+  static void reflect(TypeBuilder<Ticker>& t) { t.op("tick", &Ticker::tick); }
+  void onStart() override { invokeRepeating("tick", 0.5f, 0.5f); }
+  void onFrame() override { ++frames; }
+  void onPhysicsStep() override { ++steps; }
+  void tick() { ++ticks; }
+  int frames = 0, steps = 0, ticks = 0;
+};
+
 // Asks for an invocation in its first physics step.
 class PhysicsAsker : public Behaviour {
  public:
@@ -221,6 +233,33 @@ TEST_F(TimingTest, SeededRandomRangesIncludeBothEnds) {
   Engine again{testConfig()};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(same.randomInt(0, 9999), again.randomInt(0, 9999));
   EXPECT_TRUE(again.log().contains("Random seed 1"));
+}
+
+TEST_F(TimingTest, WhilePausedFramesRunButGameTimeRoutinesAndPhysicsStandStill) {
+  registry->add<Ticker>();
+  auto* t = engine.createObject("A").addComponent<Ticker>();
+  auto* w = engine.createObject("B").addComponent<Waiter>();
+  runTo(1.0);
+  w->startRoutine(w->waitThenMark(0.5));
+  const int ticks = t->ticks, steps = t->steps, frames = t->frames;
+  const double gameTime = engine.time(), clock = engine.clockTime();
+
+  engine.setPaused(true);
+  engine.run(120);  // two seconds of frames
+  EXPECT_EQ(engine.time(), gameTime);
+  EXPECT_EQ(engine.deltaTime(), 0.0f);
+  EXPECT_NEAR(engine.clockTime(), clock + 2.0, 1e-9) << "the frame clock goes on";
+  EXPECT_EQ(t->frames, frames + 120) << "frames still run";
+  EXPECT_EQ(t->steps, steps);
+  EXPECT_EQ(t->ticks, ticks);
+  EXPECT_EQ(w->marks.size(), 1u) << "the wait has not ended";
+
+  engine.setPaused(false);
+  engine.run(31);
+  ASSERT_GE(w->marks.size(), 2u) << "the wait ends half a second of game time on";
+  EXPECT_EQ(w->marks[1].rfind("resumed", 0), 0u);
+  EXPECT_EQ(t->ticks, ticks + 1);
+  EXPECT_EQ(t->steps, steps + 25);
 }
 
 TEST_F(TimingTest, PhysicsStepsFollowGameTimeWithAtMostFivePerFrame) {

@@ -54,6 +54,9 @@ class ContentTest : public ::testing::Test {
     registry->add<LoadCounter>();
     write(dir / "build.json", R"({"scenes": ["One", "Two"]})");
     write(dir / "resources/lists/words.txt", "alpha\nbeta\n");
+    write(dir / "resources/Things/Pair.json", R"({"object": {"name": "Pair",
+      "components": [{"type": "Linker", "fields": {"target": {"ref": "Pair/Inner"}}}],
+      "children": [{"name": "Inner", "position": [0, 1, 0], "components": [{"type": "Linker"}]}]}})");
   }
   std::unique_ptr<Engine> makeEngine(bool touch = false) {
     EngineConfig c = testConfig(registry);
@@ -165,11 +168,11 @@ TEST_F(ContentTest, BackgroundLoadReportsProgressAndSwitchesWhenDone) {
 }
 
 TEST_F(ContentTest, TemplatesInstantiateFreshCopiesWithInnerReferences) {
-  write(dir / "resources/Things/Pair.json", R"({"object": {"name": "Pair",
-    "components": [{"type": "Linker", "fields": {"target": {"ref": "Pair/Inner"}}}],
-    "children": [{"name": "Inner", "position": [0, 1, 0]}]}})");
   write(dir / "scenes/One.json", R"({"objects": [
-    {"name": "Placed", "template": "Things/Pair", "position": [5, 0, 0]}]})");
+    {"name": "Placed", "template": "Things/Pair", "position": [5, 0, 0]},
+    {"name": "Tuned", "template": "Things/Pair", "overrides": [
+      {"type": "Linker", "fields": {"speed": 7}},
+      {"object": "Inner", "active": false, "type": "Linker", "enabled": false, "fields": {"speed": 3, "target": {"ref": "Placed"}}}]}]})");
   auto e = makeEngine();
   e->loadSceneNow("One");
   SceneObject& a = e->instantiate("Things/Pair", {10, 0, 0}, eulerToQuat({0, 90, 0}));
@@ -183,6 +186,20 @@ TEST_F(ContentTest, TemplatesInstantiateFreshCopiesWithInnerReferences) {
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->getComponent<Linker>()->target.get(), placed->findChild("Inner"));
   EXPECT_NEAR(placed->transform().position().x, 5, 1e-4);
+  // Overrides set fields and enabled flags of the placed copy's own components, at its root and below
+  // it; every other copy keeps the template's values.
+  auto* tuned = e->find("Tuned");
+  ASSERT_NE(tuned, nullptr);
+  Linker& tunedInner = *tuned->findChild("Inner")->getComponent<Linker>();
+  EXPECT_EQ(tuned->getComponent<Linker>()->speed, 7);
+  EXPECT_EQ(tuned->getComponent<Linker>()->target.get(), tuned->findChild("Inner"));
+  EXPECT_EQ(tunedInner.speed, 3);
+  EXPECT_EQ(tunedInner.target.get(), placed);
+  EXPECT_FALSE(tunedInner.enabled());
+  EXPECT_FALSE(tunedInner.object().activeSelf());
+  EXPECT_TRUE(placed->findChild("Inner")->getComponent<Linker>()->enabled());
+  EXPECT_EQ(placed->getComponent<Linker>()->speed, 0);
+  EXPECT_EQ(la->speed, 0);
   EXPECT_THROW(e->instantiate("Things/Missing"), ContentError);
 }
 
@@ -215,6 +232,17 @@ TEST_F(ContentTest, BrokenContentIsReportedWithFileObjectAndField) {
       {"missing resource",
        R"({"objects": [{"name": "A", "components": [{"type": "Linker", "fields": {"words": "lists/none"}}]}]})",
        "scenes/One.json: A: Linker.words: wrong type: no text resource"},
+      {"override of a missing object",
+       R"({"objects": [{"name": "A", "template": "Things/Pair", "overrides": [{"object": "Outer", "type": "Linker"}]}]})",
+       "scenes/One.json: A: overrides.object: the template has no object \"Outer\""},
+      {"override of a missing component",
+       R"({"objects": [{"name": "A", "template": "Things/Pair", "overrides": [{"type": "Recorder", "fields": {}}]}]})",
+       "scenes/One.json: A: Recorder: no component of this type to override"},
+      {"override of an unknown field",
+       R"({"objects": [{"name": "A", "template": "Things/Pair", "overrides": [{"object": "Inner", "type": "Linker", "fields": {"sped": 1}}]}]})",
+       "scenes/One.json: A/Inner: Linker.sped: unknown field"},
+      {"override without a template", R"({"objects": [{"name": "A", "overrides": []}]})",
+       "scenes/One.json: A: overrides: only a placed template has objects to override"},
   };
   write(dir / "scenes/Two.json", R"({"objects": []})");
   for (const auto& c : cases) {

@@ -1,0 +1,14 @@
+#include "missions/KXSceneLink.h"
+
+namespace TarnHeliproject {
+
+void KXSceneLink::reflect(quelmo::TypeBuilder<KXSceneLink>& t) {
+  t.field("sceneName", &KXSceneLink::sceneName);
+  t.op("open", &KXSceneLink::open);
+}
+
+void KXSceneLink::open() {
+  engine().loadScene(sceneName);
+}
+
+}  // namespace TarnHeliproject
