@@ -179,6 +179,29 @@ TEST(HelicopterMission, FromTheMenuTheCubeModelFliesAndEachKillIsReported) {
   EXPECT_TRUE(game.errors.empty()) << game.allErrors();
 }
 
+// A newcomer's kill: lift off, let the enemy helicopter come and hover 60 units ahead, sink a little to
+// its height and fire the machine gun (E).
+TEST(HelicopterMission, TheMachineGunBringsDownTheEnemyHelicopterAndTheKillLineSaysSo) {
+  Game game("DemoHeliScene", R"([{"at": 15, "key": "W", "down": true}, {"at": 20, "key": "W", "down": false},
+                                 {"at": 33, "key": "S", "down": true}, {"at": 34, "key": "S", "down": false},
+                                 {"at": 40, "key": "E", "down": true}, {"at": 40.1, "key": "E", "down": false}])");
+  game.runTo(39.9);
+  SceneObject* enemy = game.find("EnemyHeliCube");
+  ASSERT_NE(enemy, nullptr);
+  EXPECT_LT(glm::distance(enemy->transform().position(),
+                          objectNamed(*game.engine, "HeliReal").transform().position()),
+            70.0f)
+      << "the enemy came to the player";
+  game.runTo(41.5);
+  EXPECT_EQ(game.logged("KXDestructibleTargetController --> ###ApplyDamage### : 5"), 1u)
+      << "one bullet, one kill";
+  EXPECT_EQ(componentOf<ui::Text>(*game.engine, "textEnemiesNumber").text,
+            "Destroy : EnemyHeliCube Alive Enemy : 2");
+  ASSERT_NE(game.find("EnemyHeliCube"), nullptr) << "and the next one is on its way";
+  EXPECT_GT(game.find("EnemyHeliCube")->transform().position().z, 300.0f);
+  EXPECT_TRUE(game.errors.empty()) << game.allErrors();
+}
+
 TEST(HelicopterMission, AWreckSaysSoAndTheLevelStartsAgain) {
   Game game("DemoHeliScene");
   game.runTo(1);
