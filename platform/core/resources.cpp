@@ -28,9 +28,14 @@ std::shared_ptr<Resource> loadTextResource(const Resources& resources, const std
     return nullptr;
   }
   auto file = resources.fileFor(path, ".txt");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    error = "no text resource \"" + path + "\" (resources/" + path + ".txt does not exist)";
+    return nullptr;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    error = "no text resource " + file.string();
+    error = "text resource \"" + path + "\": resources/" + path + ".txt cannot be read";
     return nullptr;
   }
   std::ostringstream text;
