@@ -7,6 +7,19 @@ namespace quelmo {
 
 Resources::Resources(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
 
+size_t Resources::releaseUnused() {
+  size_t dropped = 0;
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (released_.count(it->first.first) && it->second.use_count() == 1) {
+      it = cache_.erase(it);
+      ++dropped;
+    } else {
+      ++it;
+    }
+  }
+  return dropped;
+}
+
 std::filesystem::path Resources::fileFor(const std::string& path, const std::string& extension) const {
   return contentDir_ / "resources" / (path + extension);
 }
