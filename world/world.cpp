@@ -1,5 +1,6 @@
 #include "world/world.h"
 
+#include "world/GenderPref.h"
 #include "world/NetworkRigidbody.h"
 #include "world/NivraOpenURL.h"
 #include "world/NivraOutputExample.h"
@@ -8,6 +9,7 @@
 namespace quelmo::world {
 
 void registerTypes(TypeRegistry& registry) {
+  registry.add<GenderPref>();
   registry.add<NetworkRigidbody>();
   registry.add<VantroTime>();
   registry.add<NivraOutputExample>();
