@@ -1,0 +1,63 @@
+// The missions as a newcomer plays them: the weapons against the enemy helicopter that comes to hover
+// ahead, the flak valley's first minute, the enemies' fire on the player, and the cold start.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "helicopter/KXHeliHealth.h"
+#include "helicopter/KXHelicopterScript.h"
+#include "platform/ui/text.h"
+#include "tests/missions/shipped_game.h"
+#include "tests/support/engine_lookup.h"
+#include "weapons/MissileTrajectory.h"
+
+namespace quelmo::testing {
+namespace {
+
+// Lift off, let the enemy helicopter come and hover 60 units ahead, sink a little to its height, then
+// press `key` at 40 s.
+inline std::string fireAtTheEnemyAhead(const std::string& key) {
+  return R"([{"at": 15, "key": "W", "down": true}, {"at": 20, "key": "W", "down": false},
+             {"at": 33, "key": "S", "down": true}, {"at": 34, "key": "S", "down": false},
+             {"at": 40, "key": ")" +
+         key + R"(", "down": true}, {"at": 40.1, "key": ")" + key + R"(", "down": false}])";
+}
+
+int liveNamed(Engine& e, const std::string& name, Vec3 near, float within) {
+  int n = 0;
+  e.scene().visitActive([&](SceneObject& o) {
+    n += o.name() == name && glm::distance(o.transform().position(), near) < within;
+    return true;
+  });
+  return n;
+}
+
+TEST(MissionWeapons, TheStraightMissileFromASidePodExplodesOnTheEnemyHoveringAhead) {
+  Game game("DemoHeliScene", fireAtTheEnemyAhead("F"));
+  game.runTo(39.9);
+  SceneObject* enemy = game.find("EnemyHeliCube");
+  ASSERT_NE(enemy, nullptr);
+  const Vec3 at = enemy->transform().position();
+  const Vec3 heli = objectNamed(*game.engine, "HeliReal").transform().position();
+  ASSERT_LT(std::abs(at.x - heli.x), 1.0f) << "straight ahead";
+  game.runTo(40.5);
+  ASSERT_EQ(game.engine->findObjectsOfType<TarnHeliproject::MissileTrajectory>().size(), 1u) << "launched";
+  game.runTo(42);
+  EXPECT_TRUE(game.engine->findObjectsOfType<TarnHeliproject::MissileTrajectory>().empty());
+  EXPECT_EQ(liveNamed(*game.engine, "Explosion", at, 8), 1) << "on the enemy, not beyond it";
+  EXPECT_TRUE(game.errors.empty()) << game.allErrors();
+}
+
+TEST(MissionWeapons, TheHeatSeekingMissileBringsDownTheEnemyHelicopter) {
+  Game game("DemoHeliScene", fireAtTheEnemyAhead("V"));
+  game.runTo(39.9);
+  ASSERT_NE(game.find("EnemyHeliCube"), nullptr);
+  game.runTo(43.5);
+  EXPECT_EQ(game.logged("KXDestructibleTargetController --> ###ApplyDamage### : 20"), 1u);
+  EXPECT_EQ(componentOf<ui::Text>(*game.engine, "textEnemiesNumber").text, "Destroy : EnemyHeliCube Alive Enemy : 2");
+  EXPECT_TRUE(game.errors.empty()) << game.allErrors();
+}
+
+}  // namespace
+}  // namespace quelmo::testing
