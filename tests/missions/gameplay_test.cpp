@@ -61,3 +61,34 @@ TEST(MissionWeapons, TheHeatSeekingMissileBringsDownTheEnemyHelicopter) {
 
 }  // namespace
 }  // namespace quelmo::testing
+
+namespace quelmo::testing {
+namespace {
+
+TarnHeliproject::KXHeliHealth& playerHealth(Game& game) {
+  auto all = game.engine->findObjectsOfType<TarnHeliproject::KXHeliHealth>();
+  if (all.size() != 1) throw std::runtime_error("expected one player's helicopter");
+  return *all.front();
+}
+
+// A newcomer gets a fair start: the guns of the valley hold their fire while the helicopter stands on
+// the pad and spools up, and fire once it comes within their range.
+TEST(FlakValley, TheGunsHoldFireOverThePadAndFireAtAHelicopterThatComesNear) {
+  Game game("DemoHeliVsFlak");
+  game.runTo(60);
+  auto& health = playerHealth(game);
+  EXPECT_EQ(health.health, health.fullHealth()) << "nothing reached the pad in a minute";
+  EXPECT_EQ(game.logged("The player's helicopter is wrecked"), 0u);
+  // Hovering 90 units from the first gun.
+  SceneObject& heli = health.object();
+  {
+    Engine::Scope scope(*game.engine);
+    heli.transform().setPosition({60, 40, 150});
+  }
+  game.runTo(90);
+  EXPECT_LT(health.health, health.fullHealth()) << "the guns fire at what comes within their range";
+  EXPECT_TRUE(game.errors.empty()) << game.allErrors();
+}
+
+}  // namespace
+}  // namespace quelmo::testing
