@@ -92,3 +92,32 @@ TEST(FlakValley, TheGunsHoldFireOverThePadAndFireAtAHelicopterThatComesNear) {
 
 }  // namespace
 }  // namespace quelmo::testing
+
+namespace quelmo::testing {
+namespace {
+
+// The missions begin with the rotor turning at hover speed: W lifts the helicopter off within 5 s of
+// the start; left alone it stays on its pad.
+TEST(MissionStart, TheHelicopterLiftsOffWithinFiveSecondsOfW) {
+  for (const char* scene : {"DemoHeliScene", "DemoHeliVsFlak", "DemoHeliScene2D"}) {
+    SCOPED_TRACE(scene);
+    for (bool w : {true, false}) {
+      Game game(scene, w ? R"([{"at": 0.5, "key": "W", "down": true}])" : "[]");
+      game.runTo(0.2);
+      SceneObject* heli = game.engine->findWithTag("Player");
+      ASSERT_NE(heli, nullptr);
+      const float pad = heli->transform().position().y;
+      game.runTo(5.5);
+      ASSERT_NE(game.engine->findWithTag("Player"), nullptr);
+      const float rise = game.engine->findWithTag("Player")->transform().position().y - pad;
+      if (w)
+        EXPECT_GT(rise, 1.0f) << "off the pad";
+      else
+        EXPECT_LT(std::abs(rise), 0.2f) << "still on the pad";
+      EXPECT_TRUE(game.errors.empty()) << game.allErrors();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quelmo::testing
