@@ -121,3 +121,39 @@ TEST(MissionStart, TheHelicopterLiftsOffWithinFiveSecondsOfW) {
 
 }  // namespace
 }  // namespace quelmo::testing
+namespace quelmo::testing {
+namespace {
+
+// The enemy helicopter that comes to hover ahead fires its missile at the player within 150 units; each
+// that strikes takes a share of the helicopter's health, as the flak's bursts do.
+TEST(MissionEnemyFire, AnEnemyHelicoptersMissileHurtsThePlayersHelicopter) {
+  Game game("DemoHeliScene", R"([{"at": 15, "key": "W", "down": true}, {"at": 20, "key": "W", "down": false},
+                                 {"at": 33, "key": "S", "down": true}, {"at": 34, "key": "S", "down": false}])");
+  std::vector<float> seen;
+  int missilesSeen = 0;
+  bool missileUp = false;
+  for (double t = 20; t <= 75; t += 0.1) {
+    game.runTo(t);
+    bool up = false;
+    game.engine->scene().visitActive([&](SceneObject& o) {
+      up = up || o.name() == "EnemyMissile";
+      return true;
+    });
+    missilesSeen += up && !missileUp;
+    missileUp = up;
+    auto& health = playerHealth(game);
+    if (seen.empty() || health.health != seen.back()) seen.push_back(health.health);
+  }
+  ASSERT_GE(missilesSeen, 3) << "a missile every 20 s";
+  ASSERT_EQ(seen.size(), static_cast<size_t>(missilesSeen) + 1) << "each one struck";
+  EXPECT_EQ(seen.front(), 100.0f);
+  for (size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_GT(seen[i - 1] - seen[i], 10.0f) << "hit " << i;
+    EXPECT_LT(seen[i - 1] - seen[i], 30.0f) << "hit " << i;
+  }
+  EXPECT_EQ(game.logged("The player's helicopter is wrecked"), 0u) << "several hits to a wreck";
+  EXPECT_TRUE(game.errors.empty()) << game.allErrors();
+}
+
+}  // namespace
+}  // namespace quelmo::testing
