@@ -86,6 +86,12 @@ TEST_F(TwoWalkers, TheRagdollLiesSixSecondsOnEveryPeerAndTheCharacterStandsUpWhe
   rounds(30);
   auto* dollBody = mine.doll->getComponent<physics::Rigidbody>();
   const float headRest = mine.doll->findChild("Head")->transform().localPosition().y;
+  // The copy lies as long, in its own peer's time, from whenever the call reaches it.
+  double copyFell = -1, copyRose = -1;
+  afterRound = [&] {
+    if (copyFell < 0 && copy.doll->activeSelf()) copyFell = b.time();
+    if (copyFell >= 0 && copyRose < 0 && !copy.doll->activeSelf()) copyRose = b.time();
+  };
   mine.onContact(hitAt(100));
   const double t0 = a.time();
   auto& animator = *mine.object().getComponent<anim::Animator>();
@@ -127,14 +133,46 @@ TEST_F(TwoWalkers, TheRagdollLiesSixSecondsOnEveryPeerAndTheCharacterStandsUpWhe
   EXPECT_LT(distance(Vec3(mine.transform().position().x, 0, mine.transform().position().z),
                      Vec3(resting.x, 0, resting.z)), 0.05f);
   // The copy went through the same, a little later.
-  EXPECT_FALSE(copy.enabled());
-  EXPECT_TRUE(copy.doll->activeSelf());
-  ASSERT_TRUE(runUntil([&] { return copy.enabled(); }));
-  EXPECT_FALSE(copy.doll->activeSelf());
-  EXPECT_LT(a.time() - t0, 6.3);
+  ASSERT_TRUE(runUntil([&] { return copyRose >= 0; }));
+  EXPECT_TRUE(copy.enabled());
+  EXPECT_NEAR(copyRose - copyFell, 6.05, 1.5 / 60) << "counted from the frame the call arrived in";
+  afterRound = nullptr;
   // A second fall starts from the template's pose again.
   mine.onContact(hitAt(100));
   EXPECT_NEAR(mine.doll->findChild("Head")->transform().localPosition().y, headRest, 1e-4f);
+}
+
+TEST_F(TwoWalkers, TheOwnerLooksAroundWithTheMouseAndEveryPeerReadsTheOwnersName) {
+  Engine& a = peer("a");
+  Engine& b = peer("b");
+  RPGMovement& mine = spawn(a);
+  RPGMovement& copy = copyOn(b, mine);
+  ASSERT_TRUE(runUntil([&] { return copy.object().name() == "a"; })) << "the name tag's buffered call";
+  EXPECT_EQ(mine.object().name(), "a");
+  EXPECT_FALSE(mine.object().findChild("NameTag")->activeSelf()) << "no tag over one's own head";
+  EXPECT_TRUE(copy.object().findChild("NameTag")->activeSelf());
+  // Mouse look turns the owner's rig; the character itself keeps its heading.
+  const Quat rig0 = mine.cam->transform().rotation();
+  const Vec3 forward0 = mine.transform().forward();
+  for (int i = 1; i <= 10; ++i) {
+    inputOf(a).queueMousePosition(Vec2(640 + 20 * i, 360));
+    round();
+  }
+  EXPECT_GT(angleBetween(mine.cam->transform().rotation(), rig0), 5.0f);
+  EXPECT_LT(distance(mine.transform().forward(), forward0), 1e-4f);
+}
+
+TEST_F(TwoWalkers, ACrateThrownHardAtTheOwnersCharacterThrowsItOnBothPeers) {
+  Engine& a = peer("a");
+  Engine& b = peer("b");
+  RPGMovement& mine = spawn(a, "VantroVehicles/GangWoman", Vec3(0, 0, 0));
+  RPGMovement& copy = copyOn(b, mine);
+  rounds(10);
+  SceneObject& crate = a.instantiate("Test/Crate", mine.transform().position() + Vec3(-3, 1, 0));
+  crate.getComponent<physics::Rigidbody>()->setVelocity(Vec3(static_cast<float>(mine.force) * 2.5f, 0, 0));
+  ASSERT_TRUE(runUntil([&] { return copy.doll->activeSelf(); }));
+  EXPECT_TRUE(mine.doll->activeSelf());
+  EXPECT_EQ(a.log().countContaining("ragdoll"), 0u) << "no error about the call";
 }
 
 }  // namespace
