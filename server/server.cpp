@@ -671,7 +671,7 @@ Result<uint16_t> Server::start() {
     d.httpBoundPort = http.value();
     d.log->info("operations pages on http://{}:{}/status and /metrics", d.settings.bindAddress, d.httpBoundPort);
   }
-  d.log->info("listening on {}:{}", d.settings.bindAddress, d.boundPort);
+  d.log->info("serving UDP on {}:{}", d.settings.bindAddress, d.boundPort);
   return d.boundPort;
 }
 

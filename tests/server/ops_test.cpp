@@ -176,7 +176,7 @@ TEST_F(OpsTest, LogLinesAreKeyValuePairsOrJsonObjects) {
   while (std::getline(textLines, line)) {
     const auto said = message(line);
     ASSERT_TRUE(said) << line;
-    listening |= said->find("listening on 127.0.0.1:" + std::to_string(text.port())) != std::string::npos;
+    listening |= said->find("serving UDP on 127.0.0.1:" + std::to_string(text.port())) != std::string::npos;
     ++lines;
   }
   EXPECT_GT(lines, 2);
@@ -189,7 +189,7 @@ TEST_F(OpsTest, LogLinesAreKeyValuePairsOrJsonObjects) {
     const auto entry = nlohmann::json::parse(line, nullptr, false);
     ASSERT_TRUE(entry.is_object()) << line;
     for (const char* key : {"ts", "level", "logger", "msg"}) ASSERT_TRUE(entry[key].is_string()) << key << ": " << line;
-    listening |= entry["msg"].get<std::string>().find("listening on") != std::string::npos;
+    listening |= entry["msg"].get<std::string>().find("serving UDP on") != std::string::npos;
     ++lines;
   }
   EXPECT_GT(lines, 2);
