@@ -1,6 +1,6 @@
 // quelmo-server: runs the room service until SIGINT or SIGTERM.
 //
-//   quelmo-server [--bind 127.0.0.1] [--port 5055] [--app-id ID ...] [--config FILE]
+//   quelmo-server [--bind 127.0.0.1] [--port 5055] [--app-id ID ...] [--config FILE] [--faults SPEC]
 //
 // The first line on standard output names the bound address ("listening on HOST:PORT"), so a script
 // that asked for port 0 learns the port; the log goes to standard error.
@@ -24,12 +24,16 @@ int main(int argc, char** argv) {
   int port = -1;
   std::vector<std::string> appIds;
   std::string logLevel = "info";
+  std::string faults;
   app.add_option("--config", configFile, "JSON file of server settings")->check(CLI::ExistingFile);
   app.add_option("--bind", bind, "address to listen on (default 127.0.0.1)");
   app.add_option("--port", port, "UDP port, 0 picks a free one (default 5055)")->check(CLI::Range(0, 65535));
   app.add_option("--app-id", appIds, "application id to accept (repeatable; default: any)");
   app.add_option("--log-level", logLevel, "trace, debug, info, warn, error")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
+  app.add_option("--faults", faults,
+                 "a lossy link on what this node receives, for tests: loss=5%,delay=100ms,jitter=20ms,"
+                 "reorder=1%,duplicate=1%,seed=N (default off)");
   CLI11_PARSE(app, argc, argv);
 
   auto log = spdlog::stderr_color_mt("quelmo-server");
@@ -47,6 +51,14 @@ int main(int argc, char** argv) {
   if (!bind.empty()) settings.bindAddress = bind;
   if (port >= 0) settings.port = static_cast<uint16_t>(port);
   if (!appIds.empty()) settings.appIds = appIds;
+  if (!faults.empty()) {
+    auto parsed = quelmo::net::parseFaultSettings(faults);
+    if (!parsed.ok()) {
+      log->error("--faults: {}", parsed.error());
+      return 2;
+    }
+    settings.faults = parsed.value();
+  }
 
   // Signals are taken by a thread of their own with sigwait, so the loop thread needs no handler and
   // the process no global state.

@@ -8,7 +8,7 @@
 namespace quelmo::protocol {
 
 // Bumped on every incompatible change of any message; Hello carries it and the server refuses others.
-inline constexpr uint16_t kProtocolVersion = 2;
+inline constexpr uint16_t kProtocolVersion = 3;
 
 inline constexpr size_t kMaxMessageBytes = 16 * 1024;
 inline constexpr size_t kMaxAppIdBytes = 64;

@@ -82,6 +82,14 @@ const std::map<std::string, Apply>& fields() {
       {"peerTimeoutMs", unsignedField(&ServerSettings::peerTimeoutMs, 100)},
       {"statsIntervalMs", unsignedField(&ServerSettings::statsIntervalMs, 10)},
       {"loopTurnMicros", unsignedField(&ServerSettings::loopTurnMicros)},
+      {"faults",
+       [](const Json& v, ServerSettings& s) -> std::string {
+         if (!v.is_string()) return "must be a string such as \"loss=5%,delay=100ms,jitter=20ms\"";
+         auto parsed = net::parseFaultSettings(v.get<std::string>());
+         if (!parsed.ok()) return "is wrong: " + parsed.error();
+         s.faults = parsed.value();
+         return "";
+       }},
   };
   return kFields;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/datagram_faults.h"
 #include "protocol/result.h"
 
 namespace quelmo::server {
@@ -51,6 +52,10 @@ struct ServerSettings {
   uint32_t statsIntervalMs = 1000;
   uint32_t loopTurnMicros =
       1000;  // run(): the shortest turn of the event loop (adds at most this to a relay)
+
+  // A lossy link on what this node receives, for tests of faults (datagram_faults.h); in the file as
+  // its text form, "loss=5%,delay=100ms,jitter=20ms". Off by default.
+  net::FaultSettings faults;
 };
 
 // Reads a JSON object whose keys are the field names above, over the defaults. An unknown key, a value
