@@ -1,5 +1,6 @@
 #include "world/world.h"
 
+#include "world/GenderPref.h"
 #include "world/LampGlow.h"
 #include "world/Music.h"
 #include "world/NetworkRigidbody.h"
@@ -16,6 +17,7 @@
 namespace quelmo::world {
 
 void registerTypes(TypeRegistry& registry) {
+  registry.add<GenderPref>();
   registry.add<NetworkRigidbody>();
   registry.add<VantroTime>();
   registry.add<NivraOutputExample>();
