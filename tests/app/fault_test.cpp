@@ -107,6 +107,7 @@ TEST_F(LossyLinkTest, RemoteBodiesAndHelicoptersConvergeOnTheirOwnersPoses) {
   const uint32_t heliId = heli->getComponent<net::NetworkView>()->id();
   ASSERT_TRUE(runUntil([&] { return netOf(watcher).view(crateId) && netOf(watcher).view(heliId); }));
   SceneObject& crateCopy = netOf(watcher).view(crateId)->object();
+  ASSERT_TRUE(netOf(watcher).view(crateId)->poseBox()) << "the crate's template streams quantised poses";
   SceneObject& heliCopy = netOf(watcher).view(heliId)->object();
 
   // The crate flies off spinning, the helicopter climbs.
