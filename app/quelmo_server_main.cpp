@@ -1,7 +1,10 @@
 // quelmo-server: runs the room service until SIGINT or SIGTERM.
 //
-//   quelmo-server [--bind 127.0.0.1] [--port 5055] [--app-id ID ...] [--config FILE] [--faults SPEC]
+//   quelmo-server [--bind 127.0.0.1] [--port 5055] [--app-id ID ...] [--config FILE]
+//                 [--redis HOST:PORT] [--public-address HOST:PORT] [--faults SPEC]
 //
+// With --redis the node shares its room directory with the other nodes using that Redis; without it
+// the node runs alone.
 // The first line on standard output names the bound address ("listening on HOST:PORT"), so a script
 // that asked for port 0 learns the port; the log goes to standard error.
 #include <pthread.h>
@@ -12,9 +15,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <tuple>
 #include <thread>
 
 #include "server/server.h"
+#include "server/server_settings.h"
 
 int main(int argc, char** argv) {
   using quelmo::server::ServerSettings;
@@ -24,6 +29,8 @@ int main(int argc, char** argv) {
   int port = -1;
   std::vector<std::string> appIds;
   std::string logLevel = "info";
+  std::string redis;
+  std::string publicAddress;
   std::string faults;
   app.add_option("--config", configFile, "JSON file of server settings")->check(CLI::ExistingFile);
   app.add_option("--bind", bind, "address to listen on (default 127.0.0.1)");
@@ -31,6 +38,9 @@ int main(int argc, char** argv) {
   app.add_option("--app-id", appIds, "application id to accept (repeatable; default: any)");
   app.add_option("--log-level", logLevel, "trace, debug, info, warn, error")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
+  app.add_option("--redis", redis, "HOST:PORT of the Redis holding the room directory the nodes share");
+  app.add_option("--public-address", publicAddress,
+                 "HOST:PORT by which clients and other nodes reach this node (default: bind address and port)");
   app.add_option("--faults", faults,
                  "a lossy link on what this node receives, for tests: loss=5%,delay=100ms,jitter=20ms,"
                  "reorder=1%,duplicate=1%,seed=N (default off)");
@@ -58,6 +68,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     settings.faults = parsed.value();
+  }
+  for (auto [flag, value, field] : {std::tuple{"--redis", &redis, &settings.redis},
+                                    std::tuple{"--public-address", &publicAddress, &settings.publicAddress}}) {
+    if (value->empty()) continue;
+    if (auto parsed = quelmo::server::parseHostPort(*value); !parsed.ok()) {
+      log->error("{} {}", flag, parsed.error());
+      return 2;
+    }
+    *field = *value;
   }
 
   // Signals are taken by a thread of their own with sigwait, so the loop thread needs no handler and

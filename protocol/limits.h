@@ -18,6 +18,7 @@ inline constexpr size_t kMaxRoomNameBytes = 32;
 inline constexpr size_t kMaxResourcePathBytes = 128;
 inline constexpr size_t kMaxOperationNameBytes = 64;
 inline constexpr size_t kMaxTextBytes = 256;
+inline constexpr size_t kMaxAddressBytes = 64;  // "HOST:PORT" of a node
 inline constexpr size_t kMaxValueStringBytes = 256;
 
 inline constexpr size_t kMaxCallArgs = 16;
