@@ -11,7 +11,6 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/support/test_paths.h"
 
 namespace quelmo::testing {
 
@@ -48,7 +47,14 @@ std::string NetnsLab::unavailable(bool& needsRoot) {
 
 NetnsLab::NetnsLab(const std::vector<Host>& hosts) : hosts_(hosts.size()) {
   prefix_ = "qf" + std::to_string(getpid());
-  dir_ = freshTestFolder().string();
+  // The switches' control sockets live here: a socket's path has at most 107 bytes, so not under the
+  // test's own (deep) folder.
+  char dir[] = "/tmp/qfXXXXXX";
+  if (::mkdtemp(dir) == nullptr) {
+    problem_ = "cannot make a folder under /tmp";
+    return;
+  }
+  dir_ = dir;
   const std::string net = prefix_ + "-net";
   sh("ip netns add " + net) && sh("ip -n " + net + " link set lo up") &&
       sh("ip -n " + net + " link add br0 type bridge") && sh("ip -n " + net + " link set br0 up");
@@ -103,6 +109,10 @@ NetnsLab::~NetnsLab() {
   }
   for (size_t i = 0; i < hosts_; ++i) (void)std::system(("ip netns del " + ns(i) + " 2>/dev/null").c_str());
   (void)std::system(("ip netns del " + prefix_ + "-net 2>/dev/null").c_str());
+  if (!dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
 }
 
 std::string NetnsLab::ns(size_t host) const {
@@ -116,7 +126,7 @@ std::string NetnsLab::address(size_t host) const {
 bool NetnsLab::sh(const std::string& command) {
   if (!ok()) return false;
   const std::string log = dir_ + "/last-command.log";
-  if (std::system((command + " >>" + log + " 2>&1").c_str()) == 0) return true;
+  if (std::system((command + " >" + log + " 2>&1").c_str()) == 0) return true;
   std::ifstream in(log);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   problem_ = "\"" + command + "\" failed: " + text;
