@@ -41,13 +41,8 @@ quelmo::Quat TransformView::targetRotation(double now) const {
 void TransformView::onSerializeState(StateStream& stream) {
   Transform& t = transform();
   if (stream.isWriting()) {
-    if (synchronizePosition && synchronizeRotation) {
-      stream.writePose(t.position(), t.rotation());
-    } else if (synchronizePosition) {
-      stream.write(t.position());
-    } else if (synchronizeRotation) {
-      stream.write(t.rotation());
-    }
+    if (synchronizePosition) stream.write(t.position());
+    if (synchronizeRotation) stream.write(t.rotation());
     if (synchronizeValues) {
       stream.write(velocity_);
       stream.write(turnSpeed_);
@@ -59,13 +54,8 @@ void TransformView::onSerializeState(StateStream& stream) {
   quelmo::Quat rotation = streamedRotation_;
   quelmo::Vec3 velocity{0};
   float turnSpeed = 0;
-  if (synchronizePosition && synchronizeRotation) {
-    stream.readPose(position, rotation);
-  } else if (synchronizePosition) {
-    position = stream.read<quelmo::Vec3>();
-  } else if (synchronizeRotation) {
-    rotation = stream.read<quelmo::Quat>();
-  }
+  if (synchronizePosition) position = stream.read<quelmo::Vec3>();
+  if (synchronizeRotation) rotation = stream.read<quelmo::Quat>();
   if (synchronizeValues) {
     velocity = stream.read<quelmo::Vec3>();
     turnSpeed = stream.read<float>();

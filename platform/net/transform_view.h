@@ -7,9 +7,8 @@
 // since it was sent), at the synchronised speed and turn speed, and faster when it lags behind, so an
 // error closes within about one stream interval. A copy further off than `teleportDistance` jumps.
 //
-// Record, in this order: position (vector) if synchronizePosition, rotation if synchronizeRotation (the
-// two as one pose, StateStream::writePose, when both are), velocity (vector) and turn speed (float) if
-// synchronizeValues. Both sides read the same template.
+// Record, in this order: position (vector) if synchronizePosition, rotation if synchronizeRotation,
+// velocity (vector) and turn speed (float) if synchronizeValues. Both sides read the same template.
 
 #include "platform/core/behaviour.h"
 #include "platform/net/network_view.h"
