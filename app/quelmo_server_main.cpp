@@ -2,7 +2,7 @@
 //
 //   quelmo-server [--bind 127.0.0.1] [--port 5055] [--app-id ID ...] [--config FILE]
 //                 [--redis HOST:PORT] [--public-address HOST:PORT] [--http-port PORT]
-//                 [--log-format text|json] [--check-config]
+//                 [--log-format text|json] [--check-config] [--faults SPEC]
 //
 // With --redis the node shares its room directory with the other nodes using that Redis; without it
 // the node runs alone.
@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   int httpPort = -1;
   std::string logFormat = "text";
   bool checkConfig = false;
+  std::string faults;
   app.add_option("--config", configFile, "JSON file of server settings")->check(CLI::ExistingFile);
   app.add_option("--bind", bind, "address to listen on (default 127.0.0.1)");
   app.add_option("--port", port, "UDP port, 0 picks a free one (default 5055)")->check(CLI::Range(0, 65535));
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 65535));
   app.add_option("--log-format", logFormat, "text (key=value) or json")->check(CLI::IsMember({"text", "json"}));
   app.add_flag("--check-config", checkConfig, "check the settings and flags, then exit");
+  app.add_option("--faults", faults,
+                 "a lossy link on what this node receives, for tests: loss=5%,delay=100ms,jitter=20ms,"
+                 "reorder=1%,duplicate=1%,seed=N (default off)");
   CLI11_PARSE(app, argc, argv);
 
   auto log = spdlog::stderr_logger_mt("quelmo-server");
@@ -77,6 +81,11 @@ int main(int argc, char** argv) {
   if (!bind.empty()) settings.bindAddress = bind;
   if (port >= 0) settings.port = static_cast<uint16_t>(port);
   if (!appIds.empty()) settings.appIds = appIds;
+  if (!faults.empty()) {
+    auto parsed = quelmo::net::parseFaultSettings(faults);
+    if (!parsed.ok()) return configError("--faults: " + parsed.error());
+    settings.faults = parsed.value();
+  }
   for (auto [flag, value, field] : {std::tuple{"--redis", &redis, &settings.redis},
                                     std::tuple{"--public-address", &publicAddress, &settings.publicAddress}}) {
     if (value->empty()) continue;

@@ -270,11 +270,11 @@ void KXHelicopterScript::onSerializeState(net::StateStream& stream) {
     Vec3 p;
     Quat q;
     writeStreamState(p, q);
-    stream.write(p);
-    stream.write(q);
+    stream.writePose(p, q);
   } else {
-    const Vec3 p = stream.read<Vec3>();
-    const Quat q = stream.read<Quat>();
+    Vec3 p;
+    Quat q;
+    stream.readPose(p, q);
     readStreamState(p, q);
   }
 }

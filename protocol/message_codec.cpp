@@ -87,6 +87,15 @@ class DecodeIo {
         if (r_.u32(ref.viewId, what)) v = ref;
         return;
       }
+      case ValueKind::PackedPose: {
+        // Every bit pattern reads back as some pose inside the view's box.
+        PackedPose pose;
+        for (uint8_t& b : pose.bytes) {
+          if (!r_.u8(b, what)) return;
+        }
+        v = pose;
+        return;
+      }
     }
     r_.fail(what, "value kind " + std::to_string(kind) + " is unknown");
   }
@@ -181,6 +190,8 @@ class EncodeIo {
             quat(x, what);
           else if constexpr (std::is_same_v<T, ViewRef>)
             w_.u32(x.viewId);
+          else if constexpr (std::is_same_v<T, PackedPose>)
+            for (uint8_t b : x.bytes) w_.u8(b);
         },
         v);
   }

@@ -20,6 +20,8 @@ std::string_view valueKindName(ValueKind kind) {
       return "quaternion";
     case ValueKind::ViewRef:
       return "object";
+    case ValueKind::PackedPose:
+      return "packed pose";
   }
   return "unknown";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,18 +27,27 @@ struct ViewRef {
   friend bool operator==(const ViewRef&, const ViewRef&) = default;
 };
 
-// The wire tag of each kind equals its index in WireValue.
-enum class ValueKind : uint8_t { None, Bool, Int32, Float, String, Vec3, Quat, ViewRef };
-inline constexpr uint8_t kValueKindCount = 8;
+// A position and rotation packed into 11 bytes by the sender (the engine's pose quantiser reads
+// them): the wire carries the bytes as they are, so a slot of this kind is 12 bytes with its tag.
+struct PackedPose {
+  static constexpr size_t kBytes = 11;
+  std::array<uint8_t, kBytes> bytes{};
+  friend bool operator==(const PackedPose&, const PackedPose&) = default;
+};
 
-using WireValue = std::variant<std::monostate, bool, int32_t, float, std::string, Vec3, Quat, ViewRef>;
+// The wire tag of each kind equals its index in WireValue.
+enum class ValueKind : uint8_t { None, Bool, Int32, Float, String, Vec3, Quat, ViewRef, PackedPose };
+inline constexpr uint8_t kValueKindCount = 9;
+
+using WireValue =
+    std::variant<std::monostate, bool, int32_t, float, std::string, Vec3, Quat, ViewRef, PackedPose>;
 static_assert(std::variant_size_v<WireValue> == kValueKindCount);
 
 inline ValueKind kindOf(const WireValue& value) {
   return static_cast<ValueKind>(value.index());
 }
 
-// "none", "bool", "int32", "float", "string", "vec3", "quaternion", "object".
+// "none", "bool", "int32", "float", "string", "vec3", "quaternion", "object", "packed pose".
 std::string_view valueKindName(ValueKind kind);
 
 }  // namespace quelmo::protocol

@@ -34,6 +34,7 @@ size_t valueBytes(const WireValue& v) {
     size_t operator()(const Vec3&) const { return 12; }
     size_t operator()(const Quat&) const { return 16; }
     size_t operator()(const ViewRef&) const { return 4; }
+    size_t operator()(const PackedPose&) const { return PackedPose::kBytes; }
   } size;
   return 1 + std::visit(size, v);
 }

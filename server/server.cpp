@@ -134,6 +134,7 @@ struct Server::Impl final : RoomOutbox {
   std::unique_ptr<LobbyService> lobbies;
   std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
   ENetHost* host = nullptr;
+  std::unique_ptr<net::DatagramFaults> faults;  // only while faults are asked for
   uint16_t boundPort = 0;
   std::atomic<bool> stopRequested{false};
   SessionId nextSessionId = 1;
@@ -417,6 +418,8 @@ struct Server::Impl final : RoomOutbox {
 
   // Connection attempts of one address beyond its rate are dropped before ENet gives them a slot.
   int intercept() {
+    // A faulted datagram is held or dropped; one coming back from the shim goes on as its sender's.
+    if (faults && faults->intercept() != 0) return 1;
     const uint8_t* data = host->receivedData;
     if (host->receivedDataLength < sizeof(enet_uint16)) return 0;
     enet_uint16 header = 0;
@@ -643,6 +646,16 @@ Result<uint16_t> Server::start() {
   d.host->duplicatePeers = d.settings.maxPeersPerAddress;
   d.host->intercept = &Impl::interceptCallback;
   d.handshakeSince.assign(d.host->peerCount, 0);
+  if (d.settings.faults.active()) {
+    auto shim = net::DatagramFaults::attach(d.host, d.settings.faults, /*chained=*/true);
+    if (!shim.ok()) {
+      enet_host_destroy(d.host);
+      d.host = nullptr;
+      return Result<uint16_t>::failure("room service: " + shim.error());
+    }
+    d.faults = std::move(shim).value();
+    d.log->warn("faults on every datagram received: {}", d.settings.faults.text());
+  }
   // One socket carries every peer: ENet's 256 KiB would overflow between two turns under load, and a
   // datagram dropped there costs a retransmit timeout. The kernel caps this at net.core.rmem_max.
   enet_socket_set_option(d.host->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(d.settings.socketBufferBytes));
@@ -679,6 +692,10 @@ void Server::poll(uint32_t timeoutMs) {
   Impl& d = *impl_;
   if (d.host == nullptr) return;
   ENetEvent event;
+  if (d.faults) {
+    d.faults->release();
+    timeoutMs = d.faults->waitMs(timeoutMs);
+  }
   // One wait for traffic, then everything already received, without touching the socket again...
   int got = d.service(&event, timeoutMs);
   const auto workStarted = std::chrono::steady_clock::now();
@@ -749,6 +766,7 @@ void Server::shutdown() {
   d.sessions.clear();
   d.tokens.clear();
   d.admissions.clear();
+  d.faults.reset();
   enet_host_destroy(d.host);
   d.host = nullptr;
   d.log->info("stopped");
@@ -794,6 +812,7 @@ void Server::abandon() {
   d.sessions.clear();
   d.tokens.clear();
   d.admissions.clear();
+  d.faults.reset();
   enet_host_destroy(d.host);
   d.host = nullptr;
 }

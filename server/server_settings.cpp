@@ -108,6 +108,14 @@ const std::map<std::string, Apply>& fields() {
          s.httpPort = v.get<int>();
          return "";
        }},
+      {"faults",
+       [](const Json& v, ServerSettings& s) -> std::string {
+         if (!v.is_string()) return "must be a string such as \"loss=5%,delay=100ms,jitter=20ms\"";
+         auto parsed = net::parseFaultSettings(v.get<std::string>());
+         if (!parsed.ok()) return "is wrong: " + parsed.error();
+         s.faults = parsed.value();
+         return "";
+       }},
   };
   return kFields;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/datagram_faults.h"
 #include "protocol/result.h"
 
 namespace quelmo::server {
@@ -63,6 +64,10 @@ struct ServerSettings {
   uint32_t nodeHeartbeatMs = 1000;  // how often the node renews its entry in the shared directory
   uint32_t nodeTtlMs = 3000;        // an entry not renewed for this long is dead, and its rooms go
   int httpPort = -1;  // /status and /metrics on this TCP port of bindAddress; 0 picks a free one; -1: none
+
+  // A lossy link on what this node receives, for tests of faults (datagram_faults.h); in the file as
+  // its text form, "loss=5%,delay=100ms,jitter=20ms". Off by default.
+  net::FaultSettings faults;
 };
 
 // "HOST:PORT" with a port of 1..65535, or why not.

@@ -17,18 +17,32 @@ void NetworkRigidbody::onSerializeState(quelmo::net::StateStream& stream) {
   if (stream.isWriting()) {
     Rigidbody* body = object().getComponent<Rigidbody>();
     const auto& tr = object().transform();
+    const Vec3 velocity = body ? body->velocity() : Vec3(0);
+    const Vec3 angularVelocity = body ? body->angularVelocity() : Vec3(0);
+    if (stream.quantisesPoses()) {
+      stream.writePose(tr.position(), tr.rotation());
+      stream.write(velocity);
+      stream.write(angularVelocity);
+      return;
+    }
     stream.write(tr.position());
-    stream.write(body ? body->velocity() : Vec3(0));
+    stream.write(velocity);
     stream.write(tr.rotation());
-    stream.write(body ? body->angularVelocity() : Vec3(0));
+    stream.write(angularVelocity);
     return;
   }
   quelmo::world::RigidbodyState s;
   s.timestamp = stream.sendTime();
-  s.pos = stream.read<Vec3>();
-  s.velocity = stream.read<Vec3>();
-  s.rot = stream.read<Quat>();
-  s.angularVelocity = stream.read<Vec3>();
+  if (stream.quantisesPoses()) {
+    stream.readPose(s.pos, s.rot);
+    s.velocity = stream.read<Vec3>();
+    s.angularVelocity = stream.read<Vec3>();
+  } else {
+    s.pos = stream.read<Vec3>();
+    s.velocity = stream.read<Vec3>();
+    s.rot = stream.read<Quat>();
+    s.angularVelocity = stream.read<Vec3>();
+  }
   if (!buffer_.receive(s)) log().info("State inconsistent");
 }
 

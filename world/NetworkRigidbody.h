@@ -1,7 +1,7 @@
 #pragma once
 
 // Replicates a rigid body simulated by its owner. The owner streams position, velocity, rotation and
-// angular velocity; every other peer keeps the last 20 states and shows the body
+// angular velocity (a quantised view: the pose packed, then the two velocities); every other peer keeps the last 20 states and shows the body
 // m_InterpolationBackTime behind the room clock, interpolated between the states around that moment,
 // or extrapolated from the newest for at most m_ExtrapolationLimit, after which local physics has it.
 

@@ -101,6 +101,8 @@ Value NetSystem::fromWire(const protocol::WireValue& w) const {
                         [](const std::string& s) { return Value(s); },
                         [](const protocol::Vec3& p) { return Value(quelmo::Vec3(p.x, p.y, p.z)); },
                         [](const protocol::Quat& q) { return Value(quelmo::Quat(q.w, q.x, q.y, q.z)); },
+                        // Packed poses travel in state streams only; a call never carries one.
+                        [](const protocol::PackedPose&) { return Value(); },
                         [this](const protocol::ViewRef& r) {
                           NetworkView* v = view(r.viewId);
                           return Value(v ? Ref<SceneObject>(&v->object()) : Ref<SceneObject>());

@@ -342,6 +342,7 @@ void NetSystem::streamWrites() {
     const std::vector<Ref<Component>> observers = v->observers();
     if (observers.empty()) continue;
     StateStream stream(id, now);
+    stream.setPoseBox(v->poseBox());
     bool complete = true;
     for (const Ref<Component>& observer : observers) {
       Component* c = observer.get();
@@ -371,6 +372,7 @@ void NetSystem::onState(StateReceived&& e) {
   if (!o.activeInHierarchy() || o.destroyPending()) return;
   const std::vector<Ref<Component>> observers = v->observers();
   StateStream stream(e.viewId, e.sender, static_cast<double>(e.sendTimeMicros) * 1e-6, std::move(e.values));
+  stream.setPoseBox(v->poseBox());
   for (const Ref<Component>& observer : observers) {
     Component* c = observer.get();
     if (c == nullptr) continue;

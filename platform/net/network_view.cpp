@@ -19,10 +19,29 @@ const char* viewSyncName(ViewSync sync) {
   return "?";
 }
 
+const char* poseEncodingName(PoseEncoding encoding) {
+  return encoding == PoseEncoding::Quantised ? "quantised" : "float";
+}
+
 void NetworkView::reflect(TypeBuilder<NetworkView>& t) {
   t.field("viewID", &NetworkView::viewID);
   t.field("observed", &NetworkView::observed);
   t.field("sync", &NetworkView::sync);
+  t.field("poses", &NetworkView::poses);
+  t.field("poseBoxMin", &NetworkView::poseBoxMin);
+  t.field("poseBoxMax", &NetworkView::poseBoxMax);
+}
+
+std::optional<PoseBox> NetworkView::poseBox() {
+  if (poses != PoseEncoding::Quantised) return std::nullopt;
+  const PoseBox box{poseBoxMin, poseBoxMax};
+  if (box.valid()) return box;
+  if (!badBoxLogged_) {
+    badBoxLogged_ = true;
+    engine().log().error("NetworkView of \"" + object().path() +
+                         "\": poseBoxMax is not above poseBoxMin on every axis; streaming poses as floats");
+  }
+  return std::nullopt;
 }
 
 uint32_t NetworkView::ownerActor() const {
@@ -119,6 +138,29 @@ bool FieldTraits<net::ViewSync>::fromJson(const nlohmann::json& j, net::ViewSync
     }
   }
   error = "expected \"off\", \"unreliable\" or \"reliableChanged\"";
+  return false;
+}
+
+bool FieldTraits<net::PoseEncoding>::fromJson(const nlohmann::json& j, net::PoseEncoding& out, LoadContext&,
+                                              std::string& error) {
+  net::PoseEncoding e;
+  if (j.is_string() && fromValue(Value(j.get<std::string>()), e)) {
+    out = e;
+    return true;
+  }
+  error = "expected \"float\" or \"quantised\"";
+  return false;
+}
+
+bool FieldTraits<net::PoseEncoding>::fromValue(const Value& v, net::PoseEncoding& out) {
+  const std::string* s = v.asString();
+  if (s == nullptr) return false;
+  for (auto e : {net::PoseEncoding::Float, net::PoseEncoding::Quantised}) {
+    if (*s == net::poseEncodingName(e)) {
+      out = e;
+      return true;
+    }
+  }
   return false;
 }
 

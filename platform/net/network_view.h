@@ -8,6 +8,9 @@
 //   {"type": "NetworkView", "fields": {"viewID": 12, "observed": ["TransformView"], "sync": "unreliable"}}
 // viewID is fixed (1..999) for a view placed in a scene and left 0 in templates: a networked
 // instantiate gives it an id from the instantiating peer's block, before any hook of the object runs.
+// "poses": "quantised" streams its observers' poses packed in the box poseBoxMin..poseBoxMax (12
+// bytes a pose, pose_quantiser.h states the resolution) instead of as floats ("float", the default):
+//   {"poses": "quantised", "poseBoxMin": [-300, -20, -300], "poseBoxMax": [300, 280, 300]}
 
 #include <cstdint>
 #include <string>
@@ -16,6 +19,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/type_registry.h"
+#include "platform/net/pose_quantiser.h"
 #include "platform/net/room_connection.h"
 
 namespace quelmo::net {
@@ -33,6 +37,11 @@ enum class ViewSync : int32_t {
 // "off", "unreliable", "reliableChanged".
 const char* viewSyncName(ViewSync sync);
 
+// How the view's observers stream poses (StateStream::writePose).
+enum class PoseEncoding : int32_t { Float, Quantised };
+// "float", "quantised".
+const char* poseEncodingName(PoseEncoding encoding);
+
 class NetworkView : public Component {
  public:
   static constexpr const char* kTypeName = "NetworkView";
@@ -44,6 +53,9 @@ class NetworkView : public Component {
   // component of the object that is a StreamObserver, in component order.
   std::vector<std::string> observed;
   ViewSync sync = ViewSync::Unreliable;
+  PoseEncoding poses = PoseEncoding::Float;
+  quelmo::Vec3 poseBoxMin{-256.0f};
+  quelmo::Vec3 poseBoxMax{256.0f};
 
   // --- identity and ownership ---
   // The same on every peer; 0 for a view that is not networked (a template instantiated locally).
@@ -60,6 +72,9 @@ class NetworkView : public Component {
 
   // --- streaming ---
   void setSync(ViewSync s) { sync = s; }
+  // The box poses are quantised in, or none for floats (also when the box is empty on some axis: the
+  // view then logs it once and streams floats).
+  std::optional<PoseBox> poseBox();
   // The observers in stream order (resolved from `observed` when the view is created).
   const std::vector<Ref<Component>>& observers();
   // Adds an observer at the end of the stream order. `c` must be a StreamObserver.
@@ -87,6 +102,7 @@ class NetworkView : public Component {
   bool sceneView_ = false;  // registered as a view placed in the scene
   bool networked_ = false;  // given its id by a networked instantiate
   bool resolved_ = false;
+  bool badBoxLogged_ = false;
   std::vector<Ref<Component>> observers_;
 };
 
@@ -114,6 +130,14 @@ struct FieldTraits<net::ViewSync> {
   static bool fromJson(const nlohmann::json& j, net::ViewSync& out, LoadContext&, std::string& error);
   static Value toValue(net::ViewSync v) { return Value(std::string(net::viewSyncName(v))); }
   static bool fromValue(const Value& v, net::ViewSync& out);
+};
+
+template <>
+struct FieldTraits<net::PoseEncoding> {
+  static std::string typeName() { return "pose encoding"; }
+  static bool fromJson(const nlohmann::json& j, net::PoseEncoding& out, LoadContext&, std::string& error);
+  static Value toValue(net::PoseEncoding v) { return Value(std::string(net::poseEncodingName(v))); }
+  static bool fromValue(const Value& v, net::PoseEncoding& out);
 };
 
 }  // namespace quelmo

@@ -37,6 +37,7 @@ void initialiseEnet() {
 struct RoomConnection::Impl {
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
+  std::unique_ptr<DatagramFaults> faults;  // only while faults are asked for
   struct Outgoing {
     uint8_t channel;
     ENetPacket* packet;
@@ -74,6 +75,7 @@ struct RoomConnection::Impl {
       }
     }
     peer = nullptr;
+    faults.reset();
     if (host != nullptr) enet_host_destroy(host);
     host = nullptr;
   }
@@ -162,6 +164,19 @@ Status RoomConnection::openTransport() {
   if (impl_->host == nullptr) {
     setProblem("cannot open a UDP socket");
     return Status::failure("connect: cannot open a UDP socket");
+  }
+  const auto faults = settings.faults ? Result<FaultSettings>(*settings.faults) : faultSettingsFromEnvironment();
+  if (!faults.ok()) {
+    impl_->close();
+    return Status::failure("connect: " + faults.error());
+  }
+  if (faults.value().active()) {
+    auto shim = DatagramFaults::attach(impl_->host, faults.value());
+    if (!shim.ok()) {
+      impl_->close();
+      return Status::failure("connect: " + shim.error());
+    }
+    impl_->faults = std::move(shim).value();
   }
   // Nothing the service sends is near ENet's 32 MiB defaults.
   impl_->host->maximumPacketSize = kMaxMessageBytes;
@@ -260,6 +275,7 @@ void RoomConnection::onConnectionClosed(DisconnectReason reason) {
 void RoomConnection::poll() {
   Impl& t = *impl_;
   if (t.host == nullptr) return;
+  if (t.faults) t.faults->release();
   ENetEvent event;
   while (t.host != nullptr && t.peer != nullptr && enet_host_service(t.host, &event, 0) > 0) {
     // Stamped when the transport hands the event over, for the clock samples.
@@ -418,6 +434,10 @@ Status RoomConnection::queue(const Message& message) {
                                           reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
   t.outbox.push_back({static_cast<uint8_t>(channel), packet});
   return success();
+}
+
+const FaultCounters* RoomConnection::faultCounters() const {
+  return impl_->faults ? &impl_->faults->counters() : nullptr;
 }
 
 Status RoomConnection::sendRaw(const Message& message) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/net/connection_state.h"
+#include "platform/net/datagram_faults.h"
 #include "platform/net/room_clock.h"
 #include "platform/net/room_events.h"
 #include "protocol/message_codec.h"
@@ -35,6 +36,8 @@ struct ConnectSettings {
   // A join, create or join-or-create that has no answer by then fails with RefusalCode::NoAnswer.
   uint32_t joinTimeoutMs = 5000;
   std::string bindAddress = "";  // the local address to send from; empty: any
+  // A lossy link on what this client receives (datagram_faults.h); unset: QUELMO_NET_FAULTS decides.
+  std::optional<FaultSettings> faults = std::nullopt;
 };
 
 // Why the last connection attempt failed or the last connection ended, for the player: the address
@@ -190,6 +193,8 @@ class RoomConnection {
   size_t sendBacklog() const;
   // Incoming messages dropped: malformed, or for views this peer does not know.
   uint64_t droppedIncoming() const { return droppedIncoming_; }
+  // What the fault shim did to this connection's datagrams; null while it is off.
+  const FaultCounters* faultCounters() const;
 
   // Test hook: sends a message as it is (bypassing the checks above), to show what the service does
   // with a misbehaving peer.

@@ -40,6 +40,24 @@ const WireValue& StateStream::pop(ValueKind want) {
   return v;
 }
 
+void StateStream::writePose(quelmo::Vec3 position, quelmo::Quat rotation) {
+  if (poseBox_) {
+    push(packPose(*poseBox_, position, rotation));
+    return;
+  }
+  write(position);
+  write(rotation);
+}
+
+void StateStream::readPose(quelmo::Vec3& position, quelmo::Quat& rotation) {
+  if (poseBox_) {
+    unpackPose(*poseBox_, std::get<protocol::PackedPose>(pop(ValueKind::PackedPose)), position, rotation);
+    return;
+  }
+  position = read<quelmo::Vec3>();
+  rotation = read<quelmo::Quat>();
+}
+
 template <>
 bool StateStream::read<bool>() {
   return std::get<bool>(pop(ValueKind::Bool));

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/net/pose_quantiser.h"
 #include "protocol/wire_value.h"
 
 namespace quelmo::net {
@@ -48,6 +50,22 @@ class StateStream {
   template <class T>
   T read();
 
+  // Poses (a position and a rotation together) travel as the view says: as a vector and a rotation, or
+  // quantised in the view's box as one packed pose (pose_quantiser.h). Observers that stream a pose
+  // write and read it through these, so content picks the encoding per view.
+  void setPoseBox(std::optional<PoseBox> box) { poseBox_ = box; }
+  bool quantisesPoses() const { return poseBox_.has_value(); }
+  void writePose(quelmo::Vec3 position, quelmo::Quat rotation);
+  // Throws StreamError as read() does.
+  void readPose(quelmo::Vec3& position, quelmo::Quat& rotation);
+  void serializePose(quelmo::Vec3& position, quelmo::Quat& rotation) {
+    if (writing_) {
+      writePose(position, rotation);
+    } else {
+      readPose(position, rotation);
+    }
+  }
+
   // Writes `value` when writing, else reads into it: one function serves both sides.
   template <class T>
   void serialize(T& value) {
@@ -73,6 +91,7 @@ class StateStream {
   bool writing_;
   std::vector<protocol::WireValue> values_;
   size_t next_ = 0;
+  std::optional<PoseBox> poseBox_;
 };
 
 template <>

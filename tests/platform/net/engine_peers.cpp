@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/null_sink.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "platform/net/net_system.h"
 #include "tests/platform/net/room_harness.h"
 #include "tests/support/test_paths.h"
@@ -33,6 +36,13 @@ bool EnginePeers::restartServer() {
 
 EnginePeers::EnginePeers() : EnginePeers(RoomHarness::testSettings()) {}
 
+EnginePeers::EnginePeers(std::string host, uint16_t port) : host_(std::move(host)), externalPort_(port) {}
+
+void EnginePeers::setFrozen(Engine& engine, bool frozen) {
+  std::erase(frozen_, &engine);
+  if (frozen) frozen_.push_back(&engine);
+}
+
 EnginePeers::~EnginePeers() {
   engines_.clear();
   server_.reset();
@@ -54,13 +64,14 @@ Engine& EnginePeers::addEngine(const std::string& name, std::shared_ptr<TypeRegi
 
 void EnginePeers::removeEngine(Engine& engine) {
   std::erase(inRoom_, &engine);
+  std::erase(frozen_, &engine);
   std::erase_if(engines_, [&](const auto& e) { return e.get() == &engine; });
 }
 
 bool EnginePeers::joinRoom(Engine& engine, const std::string& player, const std::string& room) {
   auto& net = net::netOf(engine);
   EXPECT_TRUE(net.setPlayerName(player));
-  EXPECT_TRUE(net.connectToMaster("127.0.0.1", port(), kAppId, kGameVersion));
+  EXPECT_TRUE(net.connectToMaster(host_, port(), kAppId, kGameVersion));
   if (!runUntil([&] { return net.connectionState() == net::ConnectionState::JoinedLobby; })) {
     ADD_FAILURE() << player << " never reached the lobby: " << net.connectionStateName();
     return false;
@@ -78,8 +89,14 @@ bool EnginePeers::joinRoom(Engine& engine, const std::string& player, const std:
 }
 
 void EnginePeers::round() {
-  server_->poll(1);
-  for (auto& e : engines_) e->step();
+  if (server_) {
+    server_->poll(1);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the service's process needs the core too
+  }
+  for (auto& e : engines_) {
+    if (std::find(frozen_.begin(), frozen_.end(), e.get()) == frozen_.end()) e->step();
+  }
 }
 
 bool EnginePeers::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -24,6 +24,9 @@ class EnginePeers {
   // The server logs to `logger`, or nowhere.
   explicit EnginePeers(server::ServerSettings settings, std::shared_ptr<spdlog::logger> logger = nullptr);
   EnginePeers();
+  // The engines join a service that runs elsewhere (a quelmo-server process) at host:port; server(),
+  // killServer() and restartServer() are then not to be used.
+  EnginePeers(std::string host, uint16_t port);
   ~EnginePeers();
 
   server::Server& server() { return *server_; }
@@ -31,7 +34,7 @@ class EnginePeers {
   // same port, as an operator would.
   void killServer() { server_->abandon(); }
   bool restartServer();
-  uint16_t port() const { return server_->port(); }
+  uint16_t port() const { return server_ ? server_->port() : externalPort_; }
   std::vector<std::unique_ptr<Engine>>& engines() { return engines_; }
 
   // A new engine on `registry` and `contentDir`, with fresh config and data folders (under the test's
@@ -41,6 +44,9 @@ class EnginePeers {
                     const std::filesystem::path& contentDir, uint64_t seedBase = 1, double frameStep = 1.0 / 60.0);
   // Removes an engine (its connection closes at once, like a process that ends).
   void removeEngine(Engine& engine);
+  // A frozen engine is not stepped, like a game whose process hangs or whose machine vanished: it
+  // answers nothing and says no goodbye.
+  void setFrozen(Engine& engine, bool frozen);
 
   // Connects an engine's room-service binding as player `player`, waits for the lobby, then creates the
   // room `room` (for 8) if no engine before it joined one through here, else joins it; waits until every
@@ -59,6 +65,9 @@ class EnginePeers {
   std::unique_ptr<server::Server> server_;
   std::vector<std::unique_ptr<Engine>> engines_;
   std::vector<Engine*> inRoom_;
+  std::vector<Engine*> frozen_;
+  std::string host_ = "127.0.0.1";
+  uint16_t externalPort_ = 0;
 };
 
 }  // namespace quelmo::testing
