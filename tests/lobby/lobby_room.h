@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/registry.h"
 #include "chat/chat.h"
 #include "lobby/lobby.h"
 #include "platform/net/net_system.h"
@@ -30,15 +31,8 @@ namespace quelmo::testing {
 class LobbyRoom : public ::testing::Test {
  protected:
   LobbyRoom() {
-    registry_ = std::make_shared<TypeRegistry>();
-    net::registerTypes(*registry_);
-    render::registerTypes(*registry_);
-    physics::registerTypes(*registry_);
-    packages::registerTypes(*registry_);
-    ui::registerTypes(*registry_);
-    lobby::registerTypes(*registry_);
-    chat::registerTypes(*registry_);
-    world::registerTypes(*registry_);
+    // The world scene holds every kind of the game (helicopter cameras, the hills, vehicles).
+    registry_ = app::makeRegistry();
   }
 
   // A new engine in "demo scene2", connecting to the test server through its lobby manager.
