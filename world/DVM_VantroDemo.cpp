@@ -338,7 +338,10 @@ void DVM_VantroDemo::KickFromCarRPC() {
   }
 }
 
+// The touch buttons act on the last car spawned here; once it is gone (a bike or the helicopter took its
+// place) they do nothing.
 void DVM_VantroDemo::SendCarExit() {
+  if (!newVehicle) return;
   SceneObject& car = *newVehicle;
   auto* controller = car.getComponent<CarController>();
   if (!controller) throw std::runtime_error("SendCarExit: " + car.name() + " carries no CarController");
@@ -346,6 +349,7 @@ void DVM_VantroDemo::SendCarExit() {
 }
 
 void DVM_VantroDemo::MobileFire() {
+  if (!newVehicle) return;
   SceneObject& vehicle = *newVehicle;
   auto* launcher = vehicle.getComponent<TarnHeliproject::KXHeliMissileLauncer>();
   if (!launcher) throw std::runtime_error("MobileFire: " + vehicle.name() + " carries no KXHeliMissileLauncer");

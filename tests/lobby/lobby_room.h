@@ -37,13 +37,14 @@ class LobbyRoom : public ::testing::Test {
 
   // A new engine in "demo scene2", connecting to the test server through its lobby manager.
   Engine& addPeer(const std::string& name, const std::function<void(net::NetSettings&)>& adjust = {}) {
-    Engine& e = peers_.addEngine(name, registry_, sourceContentFolder(), 7);
+    Engine& e = peers_.addEngine(name, registry_, sourceContentFolder(), 7, frameStep_);
     installContent(e);
     net::NetSettings ns;
     ns.settingsFile = e.config().configDir / "room-service.json";
     ns.serverOverride = "127.0.0.1:" + std::to_string(peers_.port());
     if (adjust) adjust(ns);
     net::installNet(e, ns);
+    preparePeer(e);
     EXPECT_TRUE(e.loadSceneNow("demo scene2"));
     return e;
   }
@@ -59,6 +60,9 @@ class LobbyRoom : public ::testing::Test {
         << " did not get into the room";
     return e;
   }
+
+  // What a suite adds to each new engine before it loads the world (systems, resource loaders).
+  virtual void preparePeer(Engine&) {}
 
   void round() { peers_.round(); }
   bool runUntil(const std::function<bool()>& done) { return peers_.runUntil(done); }
@@ -96,6 +100,7 @@ class LobbyRoom : public ::testing::Test {
   }
 
   std::shared_ptr<TypeRegistry> registry_;
+  double frameStep_ = 1.0 / 60.0;  // of the engines added from here on
   EnginePeers peers_;
 };
 

@@ -97,27 +97,34 @@ TEST_F(SpawnManagerTest, TwoCarPressesWithinASecondGiveOneCarOfTheSecondChoiceAb
   DVM_VantroDemo& m = manager(a);
   m.Spawn3();
   EXPECT_EQ(m.once, 1);
+  const double firstPress = a.time();
   runFor(0.5);
   m.Spawn5();
   EXPECT_EQ(m.once, 2);
-  const Vec3 cameraAt = m.carCamera()->transform().position();
-  runFor(0.55);
-  ASSERT_EQ(avatarsIn(a, true), (AvatarCounts{1, 0, 0, 0}));
+  const Transform& camera = m.carCamera()->transform();
+  const Vec3 cameraAt = camera.position();
+  // The frame the car appears in, before it has started (and taken its owner's name) or moved.
+  auto arrival = [&](SceneObject* before) {
+    for (int i = 0; i < 200 && (!m.newVehicle || m.newVehicle.get() == before); ++i) round();
+    return m.newVehicle.get();
+  };
+  SceneObject* car = arrival(nullptr);
+  ASSERT_NE(car, nullptr);
+  EXPECT_NEAR(a.time() - firstPress, 1.0, 0.02) << "a second after the first press";
+  EXPECT_EQ(car->name(), "CarTaxi") << "index 5";
+  EXPECT_EQ(car->transform().position(), cameraAt + kVecUp * 1.0f) << "1 unit above the car camera";
   EXPECT_EQ(m.once, 0);
-  SceneObject& car = *m.newVehicle;
-  EXPECT_EQ(car.name(), "CarTaxi") << "index 5";
-  EXPECT_TRUE(car.getComponent<CarController>()->canControl);
-  EXPECT_EQ(m.carCamera()->playerCar.get(), &car);
-  runFor(0.1);
-  const Vec3 at = car.transform().position();
-  EXPECT_NEAR(at.x, cameraAt.x, 0.3f);
-  EXPECT_NEAR(at.z, cameraAt.z, 0.3f);
-  EXPECT_LT(at.y, cameraAt.y + 1.0f + 0.01f) << "appears 1 unit above the camera, then falls";
+  EXPECT_TRUE(car->getComponent<CarController>()->canControl);
+  EXPECT_EQ(m.carCamera()->playerCar.get(), car);
+  runFor(0.5);
+  ASSERT_EQ(avatarsIn(a, true), (AvatarCounts{1, 0, 0, 0}));
 
   m.Spawn17();
-  runFor(1.05);
+  SceneObject* next = arrival(car);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->name(), "CarKart") << "index 15";
+  runFor(0.1);
   ASSERT_EQ(avatarsIn(a, true), (AvatarCounts{1, 0, 0, 0}));
-  EXPECT_EQ(m.newVehicle->name(), "CarKart") << "index 15";
 }
 
 // Motorbikes stand exactly at the car camera; the helicopter at one of the first six helipads.

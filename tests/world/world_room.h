@@ -53,14 +53,18 @@ class WorldRoom : public LobbyRoom {
   // A player in the room under `name`, its "Sex" preference set to `sex` and its name confirmed.
   Engine& player(const std::string& name, const std::string& sex = "man") {
     Engine& e = joinPeer(name);
+    preferencesOf(e).setString("Sex", sex);
+    e.findObjectOfType<DVM_VantroManager>()->SetPlayerName(name);
+    return e;
+  }
+
+  // As the game sets up an engine: sounds, the input axes, and the walking templates.
+  void preparePeer(Engine& e) override {
     audio::installAudio(e);
     std::vector<std::string> problems;
     inputOf(e).loadAxes(sourceContentFolder() / "input.json", problems);
     EXPECT_TRUE(problems.empty());
-    preferencesOf(e).setString("Sex", sex);
-    e.findObjectOfType<DVM_VantroManager>()->SetPlayerName(name);
     standInWalkers(e);
-    return e;
   }
 
   static DVM_VantroDemo& manager(Engine& e) {
@@ -81,7 +85,7 @@ class WorldRoom : public LobbyRoom {
 
   // Runs every engine for `seconds` of game time.
   void runFor(double seconds) {
-    const int rounds = static_cast<int>(seconds * 60.0 + 0.5);
+    const int rounds = static_cast<int>(seconds / frameStep_ + 0.5);
     for (int i = 0; i < rounds; ++i) round();
   }
 
