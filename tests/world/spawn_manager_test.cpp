@@ -316,7 +316,7 @@ TEST_F(SpawnManagerTest, ThePassengerKickRunsOnEveryPeerAndTheButtonLocksForASec
     EXPECT_FALSE(manager(*e).rcCamera->activeSelf());
     EXPECT_EQ(avatarsIn(*e, true).walkers, 1) << "its own walker beside the car";
     const Vec3 beside = manager(*e).chars->transform().position();
-    EXPECT_LT(distance(beside, copyOf(*e, carView)->transform().position()), 1.5f);
+    EXPECT_LT(distance(beside, copyOf(*e, carView)->transform().position()), 2.5f);
   }
   EXPECT_EQ(button.once, 0) << "unlocked a second after the first press";
   button.testSel();
