@@ -56,8 +56,9 @@ TEST_F(SpawnManagerTest, EachSpawnOperationSwitchesItsCamerasAndHelpAndRemovesWh
       {"Spawn2", true, "MotoHelp", false, {1, 1, 0, 0}, true},
       {"Spawn7", true, "MotoHelp", true, {1, 1, 0, 0}, true},
       {"Spawn8", false, "heliHelp", false, {1, 0, 1, 0}, true},
-      // The cars stay (only losing control); the new walker replaces the old one.
-      {"SpawnThirdPerson", true, "CarHelp", true, {2, 0, 0, 1}, true},
+      // The cars stay (only losing control); the new walker replaces the old one. camera1 is also the
+      // car camera rig (rcCamera), which walking hides.
+      {"SpawnThirdPerson", false, "CarHelp", true, {2, 0, 0, 1}, true},
   };
   Engine& a = player("a");
   preferencesOf(a).setString("MouseLooks", "cant");
@@ -76,7 +77,7 @@ TEST_F(SpawnManagerTest, EachSpawnOperationSwitchesItsCamerasAndHelpAndRemovesWh
     round();
     round();
     EXPECT_EQ(active(a, "camera1"), c.camera1);
-    EXPECT_EQ(active(a, "camera2"), !c.camera1);
+    EXPECT_EQ(active(a, "camera2"), std::string(c.op) == "Spawn8");
     for (const char* help : {"CarHelp", "MotoHelp", "heliHelp"})
       EXPECT_EQ(active(a, help), std::string(help) == c.help) << help;
     EXPECT_EQ(view.getComponent<packages::MouseLook>()->enabled(), !c.mouseLook);
