@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
+#include "platform/net/net_system.h"
 
 void WorldStartPoint::reflect(quelmo::TypeBuilder<WorldStartPoint>& t) {
   t.field("points", &WorldStartPoint::points);
@@ -9,7 +10,9 @@ void WorldStartPoint::reflect(quelmo::TypeBuilder<WorldStartPoint>& t) {
 
 void WorldStartPoint::onCreate() {
   if (points.empty()) return;
-  const auto index = static_cast<size_t>(engine().randomInt(0, static_cast<int32_t>(points.size()) - 1));
+  const uint32_t actor = quelmo::net::netOf(engine()).localPlayer().actor;
+  const auto index = actor > 0 ? static_cast<size_t>(actor - 1) % points.size()
+                               : static_cast<size_t>(engine().randomInt(0, static_cast<int32_t>(points.size()) - 1));
   if (const quelmo::SceneObject* p = points[index].get())
     transform().setPositionAndRotation(p->transform().position(), p->transform().rotation());
 }

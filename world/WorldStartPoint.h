@@ -1,8 +1,9 @@
 #pragma once
 
-// Puts its object at one of `points`, drawn at random, when it is created: the car camera of the shared
-// world starts at a different spot on each peer, so that the players' first cars (which appear at the
-// car camera) do not land on one another.
+// Puts its object at one of `points` when it is created: in a room the point of the local player's actor
+// number (actor 1 the first point, and so on round the list), else one drawn at random. The car camera
+// of the shared world starts there, at a different spot for each of up to `points` players in a room,
+// so that their first cars (which appear at the car camera) do not land on one another.
 
 #include <vector>
 

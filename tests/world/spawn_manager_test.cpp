@@ -30,7 +30,7 @@ class SpawnManagerTest : public WorldRoom {
     stopped->setTag("stopped");
     ASSERT_NE(net.instantiate("VantroVehicles/MotorbikePolice", Vec3(40, 1, 0), kQuatIdentity), nullptr);
     manager(e).camera2->setActive(true);  // as Spawn8 does: the helicopter's follow camera is there
-    ASSERT_NE(net.instantiate("VantroVehicles/KXHelicopterReal", Vec3(-80, 0.6f, -60), kQuatIdentity), nullptr);
+    ASSERT_NE(net.instantiate("VantroVehicles/KXHelicopterReal", Vec3(-24, 0.05f, -250), kQuatIdentity), nullptr);
     ASSERT_NE(net.instantiate("VantroVehicles/bandit", Vec3(50, 1, 0), kQuatIdentity), nullptr);
     round();
     round();
