@@ -14,6 +14,7 @@
 #include "app/registry.h"
 #include "chat/chat.h"
 #include "lobby/lobby.h"
+#include "platform/audio/audio_system.h"
 #include "platform/net/net_system.h"
 #include "platform/packages/packages.h"
 #include "platform/physics/physics_system.h"
@@ -39,6 +40,7 @@ class LobbyRoom : public ::testing::Test {
   Engine& addPeer(const std::string& name, const std::function<void(net::NetSettings&)>& adjust = {}) {
     Engine& e = peers_.addEngine(name, registry_, sourceContentFolder(), 7, frameStep_);
     installContent(e);
+    audio::installAudio(e);  // the world's props and vehicles sound
     net::NetSettings ns;
     ns.settingsFile = e.config().configDir / "room-service.json";
     ns.serverOverride = "127.0.0.1:" + std::to_string(peers_.port());

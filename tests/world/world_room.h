@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/audio_system.h"
 #include "platform/input/input.h"
 #include "platform/net/network_view.h"
 #include "platform/packages/bike_controller.h"
@@ -58,9 +57,8 @@ class WorldRoom : public LobbyRoom {
     return e;
   }
 
-  // As the game sets up an engine: sounds, the input axes, and the walking templates.
+  // As the game sets up an engine: the input axes, and the walking templates.
   void preparePeer(Engine& e) override {
-    audio::installAudio(e);
     std::vector<std::string> problems;
     inputOf(e).loadAxes(sourceContentFolder() / "input.json", problems);
     EXPECT_TRUE(problems.empty());
