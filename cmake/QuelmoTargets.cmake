@@ -78,9 +78,13 @@ function(quelmo_warning_flags target)
     target_compile_options(${target} PRIVATE -Wno-restrict)
     if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND NOT QUELMO_SANITIZE)
       # GCC 12 at -O2 and -O3 takes short-string assignments inside std::string for reads of
-      # uninitialised bytes. The optimised builds print it as a warning; the sanitizer build (-O1, what
-      # CI builds) keeps it an error.
-      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+      # uninitialised bytes, and, once the inliner has seen a whole unity batch, string concatenation
+      # and moves of strings into vectors for copies past an object's end or over the largest object
+      # size (-Wstringop-overflow, -Wstringop-overread, -Warray-bounds inside char_traits::copy). The
+      # optimised builds print these as warnings; the sanitizer build (-O1, what CI builds) keeps them
+      # errors.
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized -Wno-error=stringop-overflow
+        -Wno-error=stringop-overread -Wno-error=array-bounds)
     endif()
   endif()
 endfunction()
