@@ -1,5 +1,6 @@
 #include "world/world.h"
 
+#include "world/DVM_VantroDemo.h"
 #include "world/GenderPref.h"
 #include "world/LampGlow.h"
 #include "world/Music.h"
@@ -10,8 +11,12 @@
 #include "world/Rotate.h"
 #include "world/StartLights.h"
 #include "world/StartRacing.h"
+#include "world/VantroMoto.h"
 #include "world/VantroTime.h"
+#include "world/VehicleSelector.h"
+#include "world/WorldStartPoint.h"
 #include "world/airplane.h"
+#include "world/testselector.h"
 #include "world/trampTrigger.h"
 
 namespace quelmo::world {
@@ -22,6 +27,11 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<VantroTime>();
   registry.add<NivraOutputExample>();
   registry.add<NivraOpenURL>();
+  registry.add<DVM_VantroDemo>();
+  registry.add<VantroMoto>();
+  registry.add<testselector>();
+  registry.add<VehicleSelector>();
+  registry.add<WorldStartPoint>();
   registry.add<StartRacing>();
   registry.add<StartLights>();
   registry.add<trampTrigger>();

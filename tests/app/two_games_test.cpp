@@ -16,6 +16,8 @@
 namespace {
 
 using Child = quelmo::testing::ChildProcess;
+using quelmo::testing::homeOf;
+using quelmo::testing::joined;
 
 std::vector<std::string> linesAmong(const std::vector<std::string>& lines,
                                     const std::vector<std::string>& known) {
@@ -28,12 +30,6 @@ std::vector<std::string> linesAmong(const std::vector<std::string>& lines,
   return out;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string all;
-  for (const auto& l : lines) all += l + "\n";
-  return all;
-}
-
 // The value of the last "watch" line of `field`.
 std::optional<double> lastWatched(const std::vector<std::string>& lines, const std::string& field) {
   std::optional<double> value;
@@ -43,10 +39,6 @@ std::optional<double> lastWatched(const std::vector<std::string>& lines, const s
       value = std::stod(l.substr(at + field.size() + 1));
   }
   return value;
-}
-
-std::vector<std::string> homeOf(const std::filesystem::path& dir) {
-  return {"XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_DATA_HOME=" + (dir / "data").string()};
 }
 
 TEST(TwoGames, TheSecondJoinsTheFirstsRoomAndTakesItsTimeOfDay) {

@@ -19,7 +19,8 @@ using net::netOf;
 
 class ChatRoom : public LobbyRoom {
  protected:
-  // A peer in the room under `name` that has pressed the start button, which shows the chat.
+  // A peer in the room under `name` that has pressed the start button and closed the vehicle selector
+  // it opens, which shows the chat.
   Engine& chatter(const std::string& name) {
     Engine& e = joinPeer(name);
     auto* manager = e.findObjectOfType<DVM_VantroManager>();
@@ -27,6 +28,8 @@ class ChatRoom : public LobbyRoom {
     EXPECT_TRUE(runUntil([&] { return manager->startButton->activeSelf(); }));
     std::string error;
     EXPECT_TRUE(ui::GuiSystem::of(e).click("Start", error)) << error;
+    round();
+    EXPECT_TRUE(ui::GuiSystem::of(e).click("Close", error)) << error;
     EXPECT_TRUE(runUntil([&] { return manager->chat->activeInHierarchy(); })) << name << ": no chat";
     return e;
   }

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/registry.h"
 #include "chat/chat.h"
 #include "lobby/lobby.h"
+#include "platform/audio/audio_system.h"
 #include "platform/net/net_system.h"
 #include "platform/packages/packages.h"
 #include "platform/physics/physics_system.h"
@@ -30,26 +32,21 @@ namespace quelmo::testing {
 class LobbyRoom : public ::testing::Test {
  protected:
   LobbyRoom() {
-    registry_ = std::make_shared<TypeRegistry>();
-    net::registerTypes(*registry_);
-    render::registerTypes(*registry_);
-    physics::registerTypes(*registry_);
-    packages::registerTypes(*registry_);
-    ui::registerTypes(*registry_);
-    lobby::registerTypes(*registry_);
-    chat::registerTypes(*registry_);
-    world::registerTypes(*registry_);
+    // The world scene holds every kind of the game (helicopter cameras, the hills, vehicles).
+    registry_ = app::makeRegistry();
   }
 
   // A new engine in "demo scene2", connecting to the test server through its lobby manager.
   Engine& addPeer(const std::string& name, const std::function<void(net::NetSettings&)>& adjust = {}) {
-    Engine& e = peers_.addEngine(name, registry_, sourceContentFolder(), 7);
+    Engine& e = peers_.addEngine(name, registry_, sourceContentFolder(), 7, frameStep_);
     installContent(e);
+    audio::installAudio(e);  // the world's props and vehicles sound
     net::NetSettings ns;
     ns.settingsFile = e.config().configDir / "room-service.json";
     ns.serverOverride = "127.0.0.1:" + std::to_string(peers_.port());
     if (adjust) adjust(ns);
     net::installNet(e, ns);
+    preparePeer(e);
     EXPECT_TRUE(e.loadSceneNow("demo scene2"));
     return e;
   }
@@ -65,6 +62,9 @@ class LobbyRoom : public ::testing::Test {
         << " did not get into the room";
     return e;
   }
+
+  // What a suite adds to each new engine before it loads the world (systems, resource loaders).
+  virtual void preparePeer(Engine&) {}
 
   void round() { peers_.round(); }
   bool runUntil(const std::function<bool()>& done) { return peers_.runUntil(done); }
@@ -102,6 +102,7 @@ class LobbyRoom : public ::testing::Test {
   }
 
   std::shared_ptr<TypeRegistry> registry_;
+  double frameStep_ = 1.0 / 60.0;  // of the engines added from here on
   EnginePeers peers_;
 };
 

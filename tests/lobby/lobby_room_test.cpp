@@ -83,7 +83,8 @@ TEST_F(LobbyRoom, NamePrefillAtThreeSecondsAndBothNamingPaths) {
 }
 
 // The controls as a player meets them: CONFIRM comes and goes with the name field, START shows a
-// second after it and goes once pressed, opening the chat; nothing is left in the middle of the view.
+// second after it and goes once pressed, opening the vehicle selector (the chat steps aside while it is
+// open and comes back when it closes); nothing is left in the middle of the view.
 TEST_F(LobbyRoom, ConfirmGoesWithTheNameFieldAndStartHidesOncePressed) {
   Engine& a = addPeer("a");
   auto visible = [&](const char* path) {
@@ -106,6 +107,12 @@ TEST_F(LobbyRoom, ConfirmGoesWithTheNameFieldAndStartHidesOncePressed) {
   ASSERT_TRUE(gui.click("Start", error)) << error;
   round();
   EXPECT_FALSE(visible("Start"));
+  SceneObject* selector = a.find("DVMCanvas Vantro/Selector");
+  ASSERT_NE(selector, nullptr) << "START opens the vehicle selector";
+  EXPECT_FALSE(visible("Chat/Panel")) << "the chat steps aside while the selector is open";
+  ASSERT_TRUE(gui.click("Close", error)) << error;
+  round();
+  EXPECT_FALSE(selector->activeInHierarchy());
   EXPECT_TRUE(visible("Chat/Panel"));
   for (const auto& entry : a.log().entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
 }
@@ -355,9 +362,10 @@ TEST_F(LobbyRoom, AnUnreachableServerIsNamedWithItsReasonAndRetried) {
   EXPECT_TRUE(a.log().contains("Joined Room"));
 }
 
-// The server dies under a full room (killed, no goodbye). Both players notice within about 2 s, are told
-// why, the lobby's own disconnection handling runs, and when the server is back they find one room again.
-TEST_F(LobbyRoom, AfterTheServerDiesThePlayersAreToldAndRejoinWhenItIsBack) {
+// The server dies under a full room (killed, no goodbye). Both players notice within about 2 s and are
+// told why; the world then takes them back to the demo menu, and once the server is back, going into the
+// world again puts them in one room.
+TEST_F(LobbyRoom, AfterTheServerDiesThePlayersAreToldTakenToTheMenuAndMeetAgainWhenItIsBack) {
   Engine& a = joinPeer("a");
   Engine& b = joinPeer("b");
   peers_.killServer();
@@ -366,7 +374,9 @@ TEST_F(LobbyRoom, AfterTheServerDiesThePlayersAreToldAndRejoinWhenItIsBack) {
   EXPECT_TRUE(showsText(a, "connection lost: no answer for 1.2 s"))
       << ::testing::PrintToString(statusTexts(a));
   EXPECT_FALSE(netOf(a).inRoom());
+  ASSERT_TRUE(runUntil([&] { return a.sceneName() == "Menu" && b.sceneName() == "Menu"; }));
   ASSERT_TRUE(peers_.restartServer());
+  for (Engine* e : {&a, &b}) ASSERT_TRUE(e->loadSceneNow("demo scene2"));  // ONLINE WORLD once more
   ASSERT_TRUE(
       runUntil([&] { return netOf(a).playerCountInRoom() == 2 && netOf(b).playerCountInRoom() == 2; }));
   EXPECT_EQ(netOf(a).roomName(), netOf(b).roomName());

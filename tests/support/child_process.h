@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,5 +46,17 @@ class ChildProcess {
   std::condition_variable changed_;
   std::vector<std::string> lines_;
 };
+
+// The lines as one text, for failure messages.
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  return all;
+}
+
+// The environment that gives a game process its own configuration and data folders under `dir`.
+inline std::vector<std::string> homeOf(const std::filesystem::path& dir) {
+  return {"XDG_CONFIG_HOME=" + (dir / "config").string(), "XDG_DATA_HOME=" + (dir / "data").string()};
+}
 
 }  // namespace quelmo::testing

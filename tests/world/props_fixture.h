@@ -22,6 +22,7 @@
 #include "platform/render/render_types_registration.h"
 #include "platform/scene/content_scenes.h"
 #include "platform/ui/gui_system.h"
+#include "lobby/lobby.h"
 #include "platform/ui/ui_types.h"
 #include "tests/support/engine_lookup.h"
 #include "tests/support/test_paths.h"
@@ -38,6 +39,7 @@ inline std::shared_ptr<TypeRegistry> propTypes() {
   packages::registerTypes(*registry);
   ui::registerTypes(*registry);
   helicopter::registerTypes(*registry);
+  lobby::registerTypes(*registry);  // the name tags of the vehicles
   world::registerTypes(*registry);
   return registry;
 }
