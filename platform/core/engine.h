@@ -156,6 +156,7 @@ class Engine {
   T& addSystem(std::unique_ptr<T> s) {
     T& ref = *s;
     systems_.push_back(std::move(s));
+    systemBySlot_.clear();
     return ref;
   }
   // Adds a system that runs before all others in each phase (the headless runner's script player).
@@ -163,13 +164,20 @@ class Engine {
   T& addSystemFirst(std::unique_ptr<T> s) {
     T& ref = *s;
     systems_.insert(systems_.begin(), std::move(s));
+    systemBySlot_.clear();
     return ref;
   }
+  // The first system that is a T, or null. The answer is kept per T until a system is added, so
+  // asking every frame costs a table look-up.
   template <class T>
   T* system() const {
+    const uint32_t slot = typeSlot<T>();
+    if (slot < systemBySlot_.size() && systemBySlot_[slot].known) return static_cast<T*>(systemBySlot_[slot].system);
+    T* found = nullptr;
     for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
-    return nullptr;
+      if ((found = dynamic_cast<T*>(s.get()))) break;
+    rememberSystem(slot, found);
+    return found;
   }
   void setSceneSource(std::unique_ptr<SceneSource> source) { sceneSource_ = std::move(source); }
   SceneSource* sceneSource() const { return sceneSource_.get(); }
@@ -416,6 +424,12 @@ class Engine {
   std::filesystem::path dataDir_;
   bool dataDirMade_ = false;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
+  struct KnownSystem {
+    void* system = nullptr;  // already the T* of its slot's class
+    bool known = false;
+  };
+  mutable std::vector<KnownSystem> systemBySlot_;  // by type slot; cleared when a system is added
+  void rememberSystem(uint32_t slot, void* system) const;
   std::unique_ptr<SceneSource> sceneSource_;
   std::unique_ptr<Scene> scene_;
   ObjectTable table_;

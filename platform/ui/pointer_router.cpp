@@ -37,7 +37,7 @@ PointerEvent PointerRouter::eventFor(Pointer& p, int pointerId, Vec2 position) {
 }
 
 SceneObject* PointerRouter::hitAt(Vec2 position, SceneObject* forced) {
-  return forced ? forced : widgetAt(engine_.scene(), position);
+  return forced ? forced : widgetAt(widgets_.of(engine_.scene()), position);
 }
 
 SceneObject* PointerRouter::handler(SceneObject* from, Hook a, Hook b) const {

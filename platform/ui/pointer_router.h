@@ -24,9 +24,12 @@ namespace quelmo::ui {
 
 inline constexpr float kDragThreshold = 5.0f;  // pixels
 
+class WidgetOrder;
+
 class PointerRouter {
  public:
-  explicit PointerRouter(Engine& engine) : engine_(engine) {}
+  // `widgets` is the interface's widget order (it outlives the router).
+  PointerRouter(Engine& engine, WidgetOrder& widgets) : engine_(engine), widgets_(widgets) {}
 
   // Positions are screen pixels from the bottom left. `forced` acts on that widget whatever lies at the
   // position (a script's click on a named widget).
@@ -62,6 +65,7 @@ class PointerRouter {
   void deliver(SceneObject& target, Hook hook, const PointerEvent& e);
 
   Engine& engine_;
+  WidgetOrder& widgets_;
   std::map<int, Pointer> pointers_;
 };
 
