@@ -31,8 +31,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
       "scene with no window and prints the engine log to standard output, one line per entry."};
   cli.add_flag("--headless", o.headless, "Run with no window; the engine log goes to standard output");
   cli.add_flag("--check-content", o.checkContent,
-               "Check all content (scenes of the build list, templates) without running it; exits non-zero "
-               "naming each problem");
+               "Check all content (every scene file, named when the build list lacks it; templates) without "
+               "running it; exits non-zero naming each problem");
   cli.add_option("--scene", o.scene, "Scene to start in, by name (default: build index 0)");
   cli.add_option("--seconds", o.seconds, "Game seconds to run (headless default 10; windowed: until closed)")
       ->check(CLI::NonNegativeNumber);

@@ -1,5 +1,6 @@
 #include "app/registry.h"
 
+#include "character/character.h"
 #include "chat/chat.h"
 #include "common/common.h"
 #include "enemies/enemies.h"
@@ -33,6 +34,7 @@ std::shared_ptr<TypeRegistry> makeRegistry() {
   lobby::registerTypes(*registry);
   chat::registerTypes(*registry);
   world::registerTypes(*registry);
+  character::registerTypes(*registry);
   helicopter::registerTypes(*registry);
   weapons::registerTypes(*registry);
   enemies::registerTypes(*registry);

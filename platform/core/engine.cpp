@@ -861,8 +861,11 @@ bool Engine::switchScene(const std::string& name, int buildIndex) {
   std::string error;
   bool ok = sceneSource_ && sceneSource_->populate(*scene_, error);
   if (!ok) log_->error("Scene \"" + name + "\" could not be loaded: " + error);
+  // What the old scene alone used goes now (the systems drop their copies of it in sceneLoaded); what
+  // the new scene's objects hold stays cached, so it is neither read nor uploaded again.
+  resources_->releaseUnused();
   forEachSystem([&](EngineSystem& s) { s.sceneLoaded(*scene_); });
-  log_->info("Loaded scene \"" + name + "\" (build index " + std::to_string(buildIndex) + ")");
+  if (ok) log_->info("Loaded scene \"" + name + "\" (build index " + std::to_string(buildIndex) + ")");
   return ok;
 }
 

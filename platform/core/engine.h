@@ -56,6 +56,8 @@ class EngineSystem {
   virtual void sceneUnloading(Scene&) {}
   // The new scene exists, still empty; its objects are created next.
   virtual void sceneStarting(Scene&) {}
+  // The new scene's objects exist, and the resource cache has dropped what only the old scene used
+  // (Resources::releaseUnused): a system drops its own copies of those here.
   virtual void sceneLoaded(Scene&) {}
   // Just before the object's components are destroyed (deferred destroy, or scene unload).
   virtual void objectDestroying(SceneObject&) {}

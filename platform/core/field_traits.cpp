@@ -8,6 +8,22 @@
 namespace quelmo {
 namespace {
 
+// A number that a float holds: NaN, infinities and magnitudes past the float range (1e39, which would
+// turn into infinity) are refused here rather than failing later in the physics.
+bool finiteFloat(const nlohmann::json& j, float& out, std::string& error) {
+  const double d = j.get<double>();
+  if (!std::isfinite(d)) {
+    error = "not a finite number";
+    return false;
+  }
+  if (std::fabs(d) > std::numeric_limits<float>::max()) {
+    error = j.dump() + " is out of the range of a float (at most about 3.4e38)";
+    return false;
+  }
+  out = static_cast<float>(d);
+  return true;
+}
+
 bool readFloats(const nlohmann::json& j, float* out, size_t minCount, size_t maxCount, std::string& error,
                 const char* what) {
   if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
@@ -19,7 +35,11 @@ bool readFloats(const nlohmann::json& j, float* out, size_t minCount, size_t max
       error = std::string("expected ") + what;
       return false;
     }
-    out[i] = j[i].get<float>();
+    std::string why;
+    if (!finiteFloat(j[i], out[i], why)) {
+      error = "element " + std::to_string(i) + ": " + why;
+      return false;
+    }
   }
   return true;
 }
@@ -79,8 +99,7 @@ bool FieldTraits<float>::fromJson(const nlohmann::json& j, float& out, LoadConte
     error = "expected a number";
     return false;
   }
-  out = j.get<float>();
-  return true;
+  return finiteFloat(j, out, error);
 }
 bool FieldTraits<float>::fromValue(const Value& v, float& out) {
   if (auto f = v.asFloat()) {
@@ -143,7 +162,14 @@ bool FieldTraits<Quat>::fromJson(const nlohmann::json& j, Quat& out, LoadContext
   if (j.is_object() && j.contains("quat")) {
     float f[4];
     if (!readFloats(j["quat"], f, 4, 4, error, "a rotation {\"quat\": [x, y, z, w]}")) return false;
-    out = glm::normalize(Quat(f[3], f[0], f[1], f[2]));
+    const Quat q(f[3], f[0], f[1], f[2]);
+    // Normalising a zero quaternion would quietly give the identity.
+    const float length = glm::length(q);
+    if (!(length > 0.0f) || !std::isfinite(length)) {
+      error = "a zero quaternion is no rotation (x, y, z and w must not all be 0)";
+      return false;
+    }
+    out = q / length;
     return true;
   }
   float f[3];

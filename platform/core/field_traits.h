@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,7 +75,12 @@ struct FieldTraits<double> {
       error = "expected a number";
       return false;
     }
-    out = j.get<double>();
+    const double d = j.get<double>();
+    if (!std::isfinite(d)) {
+      error = "not a finite number";
+      return false;
+    }
+    out = d;
     return true;
   }
   static Value toValue(double v) { return Value(v); }

@@ -7,6 +7,19 @@ namespace quelmo {
 
 Resources::Resources(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
 
+size_t Resources::releaseUnused() {
+  size_t dropped = 0;
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (released_.count(it->first.first) && it->second.use_count() == 1) {
+      it = cache_.erase(it);
+      ++dropped;
+    } else {
+      ++it;
+    }
+  }
+  return dropped;
+}
+
 std::filesystem::path Resources::fileFor(const std::string& path, const std::string& extension) const {
   return contentDir_ / "resources" / (path + extension);
 }
@@ -28,9 +41,14 @@ std::shared_ptr<Resource> loadTextResource(const Resources& resources, const std
     return nullptr;
   }
   auto file = resources.fileFor(path, ".txt");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    error = "no text resource \"" + path + "\" (resources/" + path + ".txt does not exist)";
+    return nullptr;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    error = "no text resource " + file.string();
+    error = "text resource \"" + path + "\": resources/" + path + ".txt cannot be read";
     return nullptr;
   }
   std::ostringstream text;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <typeindex>
@@ -44,12 +45,19 @@ class Resources {
  public:
   // Returns the resource or nullptr with `error` set; `path` has no extension.
   using Loader = std::function<std::shared_ptr<Resource>(const std::string& path, std::string& error)>;
+  // How long the cache keeps a resource of a kind.
+  enum class Keep {
+    ForEngine,  // for the engine's life (templates, texts: small, asked for by path at any time)
+    WhileUsed,  // dropped by releaseUnused once nothing but the cache holds it (pictures, meshes)
+  };
 
   explicit Resources(std::filesystem::path contentDir);
 
   template <class T>
-  void registerLoader(Loader loader) {
+  void registerLoader(Loader loader, Keep keep = Keep::ForEngine) {
     loaders_[std::type_index(typeid(T))] = std::move(loader);
+    if (keep == Keep::WhileUsed) released_.insert(std::type_index(typeid(T)));
+    else released_.erase(std::type_index(typeid(T)));
   }
   template <class T>
   std::shared_ptr<const T> load(const std::string& path, std::string& error) {
@@ -80,9 +88,21 @@ class Resources {
   const std::filesystem::path& contentDir() const { return contentDir_; }
   void clear() { cache_.clear(); }
 
+  // Drops the cached resources of Keep::WhileUsed kinds that nothing outside the cache holds; the
+  // engine calls it once a new scene's objects exist, so what that scene uses stays loaded. Returns
+  // how many were dropped. O(cached resources).
+  size_t releaseUnused();
+  // Whether `path` of kind T is in the cache now.
+  template <class T>
+  bool cached(const std::string& path) const {
+    return cache_.count(std::make_pair(std::type_index(typeid(T)), path)) > 0;
+  }
+  size_t cachedCount() const { return cache_.size(); }
+
  private:
   std::filesystem::path contentDir_;
   std::map<std::type_index, Loader> loaders_;
+  std::set<std::type_index> released_;  // the kinds kept while used
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Resource>> cache_;
 };
 

@@ -74,12 +74,16 @@ void ensureRenderResourceLoaders(Engine& engine) {
   auto& installed = engine.statics<LoadersInstalled>();
   if (installed.done) return;
   Resources& resources = engine.resources();
-  resources.registerLoader<MeshResource>([&resources](const std::string& path, std::string& error) {
-    return loadMeshResource(resources, path, error);
-  });
-  resources.registerLoader<TextureResource>([&resources](const std::string& path, std::string& error) {
-    return loadTextureResource(resources, path, error);
-  });
+  // Pictures and meshes are the big resources: kept while some object holds them, not for the engine's
+  // life (the render system drops its renderer copies with them).
+  resources.registerLoader<MeshResource>(
+      [&resources](const std::string& path, std::string& error) { return loadMeshResource(resources, path, error); },
+      Resources::Keep::WhileUsed);
+  resources.registerLoader<TextureResource>(
+      [&resources](const std::string& path, std::string& error) {
+        return loadTextureResource(resources, path, error);
+      },
+      Resources::Keep::WhileUsed);
   installed.done = true;
 }
 

@@ -206,16 +206,17 @@ std::vector<Camera*> RenderSystem::cameras() const {
 // ---------------------------------------------------------------- resources
 
 render::MeshId RenderSystem::meshForModel(const std::shared_ptr<const MeshResource>& model) {
-  auto it = models_.find(model.get());
-  if (it != models_.end()) return it->second.second;
-  render::MeshId id{};
-  try {
-    id = renderer_->createMesh(model->model.mesh);
-  } catch (const std::invalid_argument& e) {
-    engine_.log().error("Mesh \"" + model->path() + "\" cannot be drawn: " + e.what());
-  }
-  models_.emplace(model.get(), std::make_pair(model, id));
-  return id;
+  return models_.get(
+      model,
+      [&] {
+        try {
+          return renderer_->createMesh(model->model.mesh);
+        } catch (const std::invalid_argument& e) {
+          engine_.log().error("Mesh \"" + model->path() + "\" cannot be drawn: " + e.what());
+          return render::MeshId{};
+        }
+      },
+      [&](render::MeshId gone) { renderer_->destroyMesh(gone); });
 }
 
 std::shared_ptr<const MeshResource> RenderSystem::modelOf(const MeshSource& source) {
@@ -239,13 +240,24 @@ render::MeshId RenderSystem::meshFor(const MeshSource& source) {
 
 render::TextureId RenderSystem::textureFor(const std::shared_ptr<const TextureResource>& texture) {
   if (!texture) return {};
-  auto it = textures_.find(texture.get());
-  if (it != textures_.end()) return it->second.second;
-  render::TextureSettings settings;
-  settings.name = texture->path();
-  render::TextureId id = renderer_->createTexture(texture->image, settings);
-  textures_.emplace(texture.get(), std::make_pair(texture, id));
-  return id;
+  return textures_.get(
+      texture,
+      [&] {
+        render::TextureSettings settings;
+        settings.name = texture->path();
+        return renderer_->createTexture(texture->image, settings);
+      },
+      [&](render::TextureId gone) { renderer_->destroyTexture(gone); });
+}
+
+void RenderSystem::sceneUnloading(Scene&) {
+  // Run-time mesh names are resolved again in the next scene, through the resource cache.
+  namedModels_.clear();
+}
+
+void RenderSystem::sceneLoaded(Scene&) {
+  textures_.releaseGone([&](render::TextureId gone) { renderer_->destroyTexture(gone); });
+  models_.releaseGone([&](render::MeshId gone) { renderer_->destroyMesh(gone); });
 }
 
 // ---------------------------------------------------------------- frame phases

@@ -28,6 +28,7 @@
 #include "platform/core/engine.h"
 #include "platform/render/frame_scene.h"
 #include "platform/render/renderer.h"
+#include "platform/render/renderer_copies.h"
 #include "platform/render/window.h"
 
 union SDL_Event;
@@ -87,10 +88,15 @@ class RenderSystem : public EngineSystem {
   // Scheduled screenshots not taken yet.
   const std::vector<ScheduledScreenshot>& scheduledScreenshots() const { return scheduled_; }
 
-  // The renderer's copy of a mesh or texture, made on first use and kept for the system's life. None
-  // (logged once per name) when the mesh cannot be resolved.
+  // The renderer's copy of a mesh or texture, made on first use and kept while the resource lives (its
+  // users and the engine's cache): a scene change releases the copies of what only the old scene used
+  // and keeps those of what the new one uses. None (logged once per name) when the mesh cannot be
+  // resolved.
   render::MeshId meshFor(const MeshSource& source);
   render::TextureId textureFor(const std::shared_ptr<const TextureResource>& texture);
+  // How many renderer copies of textures and glTF meshes are held now.
+  size_t textureCopies() const { return textures_.size(); }
+  size_t meshCopies() const { return models_.size(); }
 
   // What the last render phase drew: the frame scene (its spans stay valid until the next render) and,
   // for each of its items, the renderer it came from (empty once destroyed).
@@ -100,6 +106,8 @@ class RenderSystem : public EngineSystem {
   void pollInput() override;
   void render() override;
   void endFrame() override;
+  void sceneUnloading(Scene& scene) override;
+  void sceneLoaded(Scene& scene) override;
 
  private:
   friend class Camera;
@@ -143,10 +151,10 @@ class RenderSystem : public EngineSystem {
   std::vector<RenderSettings*> settings_;
   bool holes_ = false;
 
-  std::map<const MeshResource*, std::pair<std::shared_ptr<const MeshResource>, render::MeshId>> models_;
-  std::map<std::string, std::shared_ptr<const MeshResource>, std::less<>> namedModels_;  // null: failed
-  std::map<const TextureResource*, std::pair<std::shared_ptr<const TextureResource>, render::TextureId>>
-      textures_;
+  render::RendererCopies<MeshResource, render::MeshId> models_;  // an invalid id: the mesh failed
+  // Meshes named at run time, resolved for the scene (null: failed, logged once a scene).
+  std::map<std::string, std::shared_ptr<const MeshResource>, std::less<>> namedModels_;
+  render::RendererCopies<TextureResource, render::TextureId> textures_;
 
   // The frame being drawn, reused so a warm frame allocates nothing.
   render::FrameScene frame_;

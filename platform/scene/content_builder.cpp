@@ -1,5 +1,7 @@
 #include "platform/scene/content_builder.h"
 
+#include <algorithm>
+
 #include "platform/scene/json_template.h"
 
 namespace quelmo {
@@ -45,12 +47,17 @@ bool knownObjectKey(const std::string& k) {
   return false;
 }
 
+std::string templateChainText(const std::vector<std::string>& chain, const std::string& repeated) {
+  std::string s;
+  for (const auto& t : chain) s += t + " -> ";
+  return s + repeated;
+}
+
 }  // namespace
 
 SceneObject* ContentBuilder::buildObject(const nlohmann::json& def, SceneObject* parent,
-                                         const std::string& parentPath, const BuildOptions& options,
-                                         ContentProblems& problems, std::vector<Deferred>& deferred,
-                                         std::vector<std::pair<std::string, SceneObject*>>& paths) {
+                                         const std::string& parentPath, size_t index, const BuildOptions& options,
+                                         ContentProblems& problems, std::vector<Deferred>& deferred, Paths& paths) {
   auto problem = [&](const std::string& path, const std::string& field, const std::string& message) {
     problems.push_back({options.file, path, field, message});
   };
@@ -59,11 +66,19 @@ SceneObject* ContentBuilder::buildObject(const nlohmann::json& def, SceneObject*
     return nullptr;
   }
   std::string name = "Object";
+  bool named = false;
   if (def.contains("name")) {
-    if (def["name"].is_string()) name = def["name"].get<std::string>();
-    else problem(parentPath, "name", "expected a string");
+    if (def["name"].is_string()) {
+      name = def["name"].get<std::string>();
+      named = true;
+    } else {
+      problem(parentPath, "name", "expected a string");
+    }
   }
-  std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+  // An empty name would make the paths below it look like roots: such an object is shown by its place.
+  const std::string pathName = name.empty() ? "(unnamed " + std::to_string(index + 1) + ")" : name;
+  std::string path = parentPath.empty() ? pathName : parentPath + "/" + pathName;
+  if (named && name.empty()) problem(path, "name", "an object's name must not be empty");
   for (auto it = def.begin(); it != def.end(); ++it)
     if (!knownObjectKey(it.key())) problem(path, it.key(), "unknown property");
 
@@ -74,27 +89,41 @@ SceneObject* ContentBuilder::buildObject(const nlohmann::json& def, SceneObject*
     std::shared_ptr<const Template> tmpl;
     if (!t.is_string()) {
       problem(path, "template", "expected the path of a template");
-    } else if (options.templateDepth > 8) {
-      problem(path, "template", "templates nest too deep (does one contain itself?)");
     } else {
-      tmpl = engine_.resources().load<Template>(t.get<std::string>(), error);
+      const std::string templatePath = t.get<std::string>();
+      const auto& chain = options.templateChain;
+      if (std::find(chain.begin(), chain.end(), templatePath) != chain.end()) {
+        // Nothing of the repeated copy is built: it would hold another copy, and so on.
+        problem(path, "template",
+                "template \"" + templatePath + "\" contains itself (" + templateChainText(chain, templatePath) + ")");
+        return nullptr;
+      }
+      tmpl = engine_.resources().load<Template>(templatePath, error);
       if (!tmpl) problem(path, "template", error);
     }
     if (auto* jt = dynamic_cast<const JsonTemplate*>(tmpl.get())) {
       ContentBuilder sub(engine_, scene_);
       BuildOptions so;
-      so.file = "resources/" + jt->path() + ".json";
+      so.file = jt->file();
       so.parent = parent;
       so.touch = options.touch;
       so.runHooks = false;
-      so.templateDepth = options.templateDepth + 1;
+      so.templateChain = options.templateChain;
+      so.templateChain.push_back(jt->path());
       auto roots = sub.build(nlohmann::json::array({jt->definition()}), so, problems);
       if (!roots.empty()) o = roots.front();
     }
   }
+  if (o && !named) {
+    // A placed template keeps its root's name.
+    name = o->name();
+    path = parentPath.empty() ? name : parentPath + "/" + name;
+  }
   if (!o) o = &scene_.createObjectForConstruction(name, parent);
-  if (def.contains("name")) o->setName(name);
-  paths.emplace_back(path, o);
+  if (named) o->setName(name);
+  PathEntry& entry = paths[path];
+  if (++entry.count == 1) entry.object = o;
+  else if (entry.count == 2) problem(path, "name", "another object of this file has the same path");
 
   Context ctx(engine_, deferred);
   ctx.objectPath = path;
@@ -160,7 +189,8 @@ SceneObject* ContentBuilder::buildObject(const nlohmann::json& def, SceneObject*
     const auto& kids = def["children"];
     if (!kids.is_array()) problem(path, "children", "expected a list");
     else
-      for (const auto& k : kids) buildObject(k, o, path, options, problems, deferred, paths);
+      for (size_t i = 0; i < kids.size(); ++i)
+        buildObject(kids[i], o, path, i, options, problems, deferred, paths);
   }
   return o;
 }
@@ -181,9 +211,13 @@ void ContentBuilder::loadFields(Component& c, const TypeInfo& type, const nlohma
     }
     ctx.field = fieldPath;
     std::string ferr;
-    if (!f->load(c, platformValue(it.value(), options.touch), ctx, ferr))
-      problems.push_back(
-          {options.file, where, fieldPath, "wrong type: " + ferr + " (the field is " + f->typeName + ")"});
+    if (!f->load(c, platformValue(it.value(), options.touch), ctx, ferr)) {
+      // The readers word a value of the wrong kind as "expected ..."; any other reason (a missing
+      // resource, a number out of range) stands as it is.
+      const bool wrongType = ferr.find("expected") != std::string::npos;
+      problems.push_back({options.file, where, fieldPath,
+                          wrongType ? "wrong type: " + ferr + " (the field is " + f->typeName + ")" : ferr});
+    }
   }
 }
 
@@ -259,23 +293,24 @@ std::vector<SceneObject*> ContentBuilder::build(const nlohmann::json& objects, c
     return roots;
   }
   std::vector<Deferred> deferred;
-  std::vector<std::pair<std::string, SceneObject*>> paths;
-  for (const auto& def : objects) {
-    if (SceneObject* o = buildObject(def, options.parent, "", options, problems, deferred, paths))
+  Paths paths;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (SceneObject* o = buildObject(objects[i], options.parent, "", i, options, problems, deferred, paths))
       roots.push_back(o);
   }
   for (auto& d : deferred) {
-    SceneObject* target = nullptr;
-    for (auto& [p, o] : paths) {
-      if (p == d.path) {
-        target = o;
-        break;
-      }
-    }
-    if (!target) {
+    auto found = paths.find(d.path);
+    if (found == paths.end()) {
       problems.push_back({options.file, d.fromObject, d.field, "dangling reference to \"" + d.path + "\""});
       continue;
     }
+    if (found->second.count > 1) {
+      problems.push_back({options.file, d.fromObject, d.field,
+                          "ambiguous reference to \"" + d.path + "\": " + std::to_string(found->second.count) +
+                              " objects have this path"});
+      continue;
+    }
+    SceneObject* target = found->second.object;
     if (!d.bind(*target))
       problems.push_back({options.file, d.fromObject, d.field, "\"" + d.path + "\" has no " + d.what + " component"});
   }

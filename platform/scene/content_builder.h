@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -36,7 +37,9 @@ struct BuildOptions {
   const Vec3* position = nullptr;
   const Quat* rotation = nullptr;
   std::function<void(SceneObject&)> beforeHooks;
-  int templateDepth = 0;        // guards against templates that contain themselves
+  // The templates being built around these objects, outermost first ("Heli/KXHelicopterCube"): a
+  // placement of one of them would contain itself and is refused.
+  std::vector<std::string> templateChain;
 };
 
 class ContentBuilder {
@@ -53,10 +56,17 @@ class ContentBuilder {
     std::string path, what, fromObject, field;
     std::function<bool(SceneObject&)> bind;
   };
+  // The objects of the file by path; a path that several objects share binds no reference.
+  struct PathEntry {
+    SceneObject* object = nullptr;
+    int count = 0;
+  };
+  using Paths = std::unordered_map<std::string, PathEntry>;
   class Context;
+  // `index`: the object's place among its siblings, naming it in paths when its name is empty.
   SceneObject* buildObject(const nlohmann::json& def, SceneObject* parent, const std::string& parentPath,
-                           const BuildOptions& options, ContentProblems& problems, std::vector<Deferred>& deferred,
-                           std::vector<std::pair<std::string, SceneObject*>>& paths);
+                           size_t index, const BuildOptions& options, ContentProblems& problems,
+                           std::vector<Deferred>& deferred, Paths& paths);
 
   void loadFields(Component& c, const TypeInfo& type, const nlohmann::json& fields, const std::string& where,
                   const std::string& typeName, Context& ctx, const BuildOptions& options, ContentProblems& problems);

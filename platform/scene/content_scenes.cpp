@@ -78,11 +78,14 @@ void installContent(Engine& engine) {
 
 namespace {
 
-void checkObjects(Engine& engine, const nlohmann::json& objects, const std::string& file, ContentProblems& out) {
+// `templatePath`: the template the file holds ("Heli/KXHelicopterCube"), empty for a scene.
+void checkObjects(Engine& engine, const nlohmann::json& objects, const std::string& file,
+                  const std::string& templatePath, ContentProblems& out) {
   ContentBuilder builder(engine, engine.scene());
   BuildOptions options;
   options.file = file;
   options.runHooks = false;
+  if (!templatePath.empty()) options.templateChain = {templatePath};
   for (bool touch : {false, true}) {
     options.touch = touch;
     ContentProblems found;
@@ -112,7 +115,29 @@ ContentProblems checkContent(const std::shared_ptr<TypeRegistry>& registry, cons
   });
   if (prepare) prepare(engine);
   ContentScenes scenes(engine, contentDir, &problems);
-  for (const auto& name : scenes.names()) {
+  // The scenes of the build list, then every other scene file (named as unlisted: nothing can load it).
+  std::vector<std::string> names = scenes.names();
+  std::error_code ec;
+  std::vector<std::string> unlisted;
+  const auto sceneDir = contentDir / "scenes";
+  if (std::filesystem::is_directory(sceneDir, ec))
+    for (auto& e : std::filesystem::recursive_directory_iterator(sceneDir, ec)) {
+      if (!e.is_regular_file() || e.path().extension() != ".json") continue;
+      std::string name = std::filesystem::relative(e.path(), sceneDir).replace_extension().generic_string();
+      if (std::find(names.begin(), names.end(), name) == names.end()) unlisted.push_back(name);
+    }
+  std::sort(unlisted.begin(), unlisted.end());
+  for (const auto& name : unlisted) {
+    problems.push_back({"scenes/" + name + ".json", "", "",
+                        "not in the build list: build.json lists no scene \"" + name + "\""});
+    names.push_back(name);
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (std::find(names.begin(), names.begin() + i, name) != names.begin() + i) {
+      problems.push_back({"build.json", "", "", "the scene \"" + name + "\" is listed twice"});
+      continue;
+    }
     std::string file = "scenes/" + name + ".json";
     std::string error;
     auto json = readJsonFile(scenes.sceneFile(name), error);
@@ -124,10 +149,9 @@ ContentProblems checkContent(const std::shared_ptr<TypeRegistry>& registry, cons
       problems.push_back({file, "", "", "a scene holds {\"objects\": [...]}"});
       continue;
     }
-    checkObjects(engine, (*json)["objects"], file, problems);
+    checkObjects(engine, (*json)["objects"], file, "", problems);
   }
   auto resources = contentDir / "resources";
-  std::error_code ec;
   if (std::filesystem::is_directory(resources, ec)) {
     std::vector<std::filesystem::path> files;
     for (auto& e : std::filesystem::recursive_directory_iterator(resources, ec))
@@ -142,8 +166,10 @@ ContentProblems checkContent(const std::shared_ptr<TypeRegistry>& registry, cons
         continue;
       }
       // Other resource kinds (sound definitions) share the folder; only templates hold "object".
-      if (json->is_object() && json->contains("object"))
-        checkObjects(engine, nlohmann::json::array({(*json)["object"]}), rel, problems);
+      if (json->is_object() && json->contains("object")) {
+        std::string templatePath = std::filesystem::relative(f, resources).replace_extension().generic_string();
+        checkObjects(engine, nlohmann::json::array({(*json)["object"]}), rel, templatePath, problems);
+      }
     }
   }
   return problems;

@@ -35,8 +35,8 @@ class ContentScenes : public SceneSource {
 // Sets the engine up to load content: the scene source and the template loader.
 void installContent(Engine& engine);
 
-// Checks every scene of the build list and every template under content/resources without running
-// them. Returns the problems found (empty: all is well).
+// Checks every scene file (those the build list lacks are named as such) and every template under
+// content/resources without running them. Returns the problems found (empty: all is well).
 // `prepare` sets up the scratch engine the check uses (resource loaders of other folders).
 ContentProblems checkContent(const std::shared_ptr<TypeRegistry>& registry, const std::filesystem::path& contentDir,
                              const std::function<void(Engine&)>& prepare = nullptr);

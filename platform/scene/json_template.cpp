@@ -16,6 +16,7 @@ SceneObject& JsonTemplate::instantiate(Scene& scene, Vec3 position, Quat rotatio
   options.position = &position;
   options.rotation = &rotation;
   options.beforeHooks = beforeHooks;
+  options.templateChain = {path()};
   ContentProblems problems;
   auto roots = builder.build(nlohmann::json::array({definition_}), options, problems);
   for (const auto& p : problems) engine.log().error(p.text());

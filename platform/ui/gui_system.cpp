@@ -411,6 +411,10 @@ void GuiSystem::sceneUnloading(Scene&) {
                  actions_.end());
 }
 
+void GuiSystem::sceneLoaded(Scene&) {
+  if (renderer_) textures_.releaseGone([this](render::TextureId gone) { renderer_->destroyTexture(gone); });
+}
+
 // ---------------------------------------------------------------- dumps
 
 void GuiSystem::dumpAt(double seconds) {
@@ -435,14 +439,17 @@ void GuiSystem::printDumps() {
 
 render::TextureId GuiSystem::textureFor(const std::shared_ptr<const ImageResource>& picture) {
   if (!picture || !renderer_) return {};
-  auto found = textures_.find(picture.get());
-  if (found != textures_.end() && renderer_->alive(found->second.second)) return found->second.second;
-  render::TextureSettings settings;
-  settings.name = picture->path();
-  settings.repeat = false;
-  render::TextureId id = renderer_->createTexture(picture->image, settings);
-  textures_[picture.get()] = {picture, id};
-  return id;
+  auto make = [&] {
+    render::TextureSettings settings;
+    settings.name = picture->path();
+    settings.repeat = false;
+    return renderer_->createTexture(picture->image, settings);
+  };
+  auto release = [this](render::TextureId gone) { renderer_->destroyTexture(gone); };
+  render::TextureId id = textures_.get(picture, make, release);
+  if (renderer_->alive(id)) return id;
+  textures_.forget(picture.get());
+  return textures_.get(picture, make, release);
 }
 
 void GuiSystem::drawWidgets() {

@@ -30,6 +30,7 @@
 #include "platform/core/engine.h"
 #include "platform/input/scripted_pointer.h"
 #include "platform/render/handles.h"
+#include "platform/render/renderer_copies.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/pointer_router.h"
 #include "platform/ui/widget_tree.h"
@@ -110,6 +111,7 @@ class GuiSystem : public ScriptedPointer {
   void beforeGuiHook(Component&) override;
   void endFrame() override;
   void sceneUnloading(Scene&) override;
+  void sceneLoaded(Scene&) override;
 
  private:
   struct Action {
@@ -157,8 +159,8 @@ class GuiSystem : public ScriptedPointer {
   render::Window* window_ = nullptr;
   render::Renderer* renderer_ = nullptr;
   std::shared_ptr<render::Font> font_;
-  std::map<const ImageResource*, std::pair<std::shared_ptr<const ImageResource>, render::TextureId>>
-      textures_;
+  // Pictures of image widgets on the renderer, released with their pictures (at a scene change).
+  render::RendererCopies<ImageResource, render::TextureId> textures_;
   std::map<int64_t, int> fingerIds_;  // the platform's finger ids -> pointer ids 0..
   bool mouseSeen_ = false;
   bool mouseHeld_ = false;

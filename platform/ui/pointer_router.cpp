@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_system.h"
+#include "platform/render/camera_component.h"
+#include "platform/render/render_system.h"
 #include "platform/ui/widget_tree.h"
 
 namespace quelmo::ui {
@@ -9,6 +13,17 @@ namespace {
 
 bool holds(const std::vector<Ref<SceneObject>>& chain, const SceneObject* o) {
   return std::any_of(chain.begin(), chain.end(), [&](const Ref<SceneObject>& r) { return r.get() == o; });
+}
+
+// The object of the collider under a screen point, seen from the main camera.
+SceneObject* worldObjectAt(Engine& engine, Vec2 position) {
+  auto* physics = engine.system<physics::PhysicsSystem>();
+  RenderSystem* render = RenderSystem::of(engine);
+  Camera* camera = render ? render->mainCamera() : nullptr;
+  if (!physics || !camera || !physics->hasWorld()) return nullptr;
+  const render::Ray ray = camera->screenPointToRay(position);
+  auto hit = physics->raycast(ray.origin, ray.direction, camera->farClipPlane, physics::Triggers::Hit);
+  return hit && hit->collider ? &hit->collider->object() : nullptr;
 }
 
 }  // namespace
@@ -37,7 +52,9 @@ PointerEvent PointerRouter::eventFor(Pointer& p, int pointerId, Vec2 position) {
 }
 
 SceneObject* PointerRouter::hitAt(Vec2 position, SceneObject* forced) {
-  return forced ? forced : widgetAt(widgets_.of(engine_.scene()), position);
+  if (forced) return forced;
+  if (SceneObject* widget = widgetAt(widgets_.of(engine_.scene()), position)) return widget;
+  return worldObjectAt(engine_, position);
 }
 
 SceneObject* PointerRouter::handler(SceneObject* from, Hook a, Hook b) const {

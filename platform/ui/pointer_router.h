@@ -4,7 +4,9 @@
 //
 // Each pointer (the mouse: -1 for its left button; fingers: 0, 1, ...) is followed on its own, so
 // several fingers press, drag and release different widgets at once. The widget under a pointer is the
-// topmost one that takes the pointer (widgetAt); each event goes to the behaviours of the nearest object,
+// topmost one that takes the pointer (widgetAt); on no widget, the collider seen under the pointer by
+// the scene's main camera (trigger volumes included), so a click reaches a clickable object of the
+// world; each event goes to the behaviours of the nearest object,
 // from that widget up through its parents, that handle that event (a press on a button's label reaches
 // the button).
 // - enter / exit: every object of the chain under the pointer (the widget and its parents) that the

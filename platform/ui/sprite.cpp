@@ -36,7 +36,8 @@ void ensureImageLoader(Engine& engine) {
         auto r = std::make_shared<ImageResource>();
         r->image = std::move(*image);
         return r;
-      });
+      },
+      Resources::Keep::WhileUsed);
 }
 
 }  // namespace ui

@@ -385,10 +385,10 @@ TEST_F(AudioEngineTest, BadClipPathsAreContentProblemsNamingTheField) {
   write(dir / "outside.json", toneDefinition(0.5));
   const BadClipCase cases[] = {
       {"climbs out", R"("../../outside")",
-       "scenes/One.json: A: AudioSource.clip: wrong type: bad audio clip path \"../../outside\""},
+       "scenes/One.json: A: AudioSource.clip: bad audio clip path \"../../outside\""},
       {"absolute", R"("/etc/sounds")",
-       "scenes/One.json: A: AudioSource.clip: wrong type: bad audio clip path \"/etc/sounds\""},
-      {"missing", R"("sounds/Nothing")", "scenes/One.json: A: AudioSource.clip: wrong type: no sound file"},
+       "scenes/One.json: A: AudioSource.clip: bad audio clip path \"/etc/sounds\""},
+      {"missing", R"("sounds/Nothing")", "scenes/One.json: A: AudioSource.clip: no sound file"},
       {"broken definition", R"("sounds/Broken")", "Broken.json: duration"},
       {"not a path", "3",
        "scenes/One.json: A: AudioSource.clip: wrong type: expected the path of a audio clip resource"},

@@ -39,12 +39,13 @@ EnginePeers::~EnginePeers() {
 }
 
 Engine& EnginePeers::addEngine(const std::string& name, std::shared_ptr<TypeRegistry> registry,
-                               const std::filesystem::path& contentDir, uint64_t seedBase) {
+                               const std::filesystem::path& contentDir, uint64_t seedBase, double frameStep) {
   EngineConfig c;
   c.name = name;
   c.registry = std::move(registry);
   c.seed = seedBase + engines_.size();
   c.captureLog = true;
+  c.frameStep = frameStep;
   c.contentDir = contentDir;
   c.configDir = freshTestFolder() / name;
   c.dataDir = c.configDir / "data";

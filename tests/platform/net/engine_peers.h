@@ -35,9 +35,10 @@ class EnginePeers {
   std::vector<std::unique_ptr<Engine>>& engines() { return engines_; }
 
   // A new engine on `registry` and `contentDir`, with fresh config and data folders (under the test's
-  // folder, named after the engine), its log captured, seeded `seedBase` plus its position.
+  // folder, named after the engine), its log captured, seeded `seedBase` plus its position, stepping
+  // `frameStep` seconds a frame.
   Engine& addEngine(const std::string& name, std::shared_ptr<TypeRegistry> registry,
-                    const std::filesystem::path& contentDir, uint64_t seedBase = 1);
+                    const std::filesystem::path& contentDir, uint64_t seedBase = 1, double frameStep = 1.0 / 60.0);
   // Removes an engine (its connection closes at once, like a process that ends).
   void removeEngine(Engine& engine);
 

@@ -50,6 +50,9 @@ class VehicleFixture : public ::testing::Test {
              fs::copy_options::recursive);
     fs::copy(sourceContentFolder() / "resources" / "sounds", dir / "resources" / "sounds",
              fs::copy_options::recursive);
+    // The cars' driver figures.
+    fs::copy(sourceContentFolder() / "resources" / "Figures", dir / "resources" / "Figures",
+             fs::copy_options::recursive);
     fs::copy_file(sourceContentFolder() / "input.json", dir / "input.json");
     fs::copy_file(sourceContentFolder() / "handling.json", dir / "handling.json");
   }

@@ -18,6 +18,7 @@
 #include "platform/render/render_system.h"
 #include "platform/render/render_types_registration.h"
 #include "platform/scene/content_scenes.h"
+#include "tests/platform/render/scene_change_content.h"
 #include "tests/support/test_paths.h"
 
 namespace quelmo {
@@ -200,6 +201,61 @@ TEST_F(RenderBinding, MaterialsAndMeshesSwapAtRunTime) {
   EXPECT_EQ(system().renderer().textureSize(texture), glm::ivec2(2, 2));
   EXPECT_EQ(drawn(), (std::vector<std::string>{"Ahead", "Far", "Two"}));
   EXPECT_EQ(engine->log().countContaining("Mesh \"models/none\" cannot be drawn"), 1u);
+}
+
+// The renderer's copies of pictures and meshes follow the scenes that use them: a scene change releases
+// what only the old scene drew and keeps (without a second upload) what the new one draws too.
+TEST_F(RenderBinding, ASceneChangeReleasesTheTexturesAndMeshesOnlyTheOldSceneUsed) {
+  testing::writeSceneChangeContent(dir);
+  EngineConfig c;
+  c.name = "render-test";
+  c.registry = registry;
+  c.seed = 1;
+  c.captureLog = true;
+  c.contentDir = dir;
+  engine = std::make_unique<Engine>(c);
+  installContent(*engine);
+  render::installRender(*engine, true);
+  ASSERT_TRUE(engine->loadSceneNow("Old"));
+  // Something that outlives scenes (a value kept in the statics) holds a picture of its own.
+  std::string error;
+  auto kept = engine->resources().load<TextureResource>("textures/kept", error);
+  ASSERT_TRUE(kept) << error;
+  const render::TextureId keptId = system().textureFor(kept);
+  engine->step();
+  const render::TextureId shared = itemOf("Shared").materials[0].texture;
+  const render::TextureId old = itemOf("Gone").materials[0].texture;
+  const render::MeshId model = itemOf("Model").mesh;
+  const render::Renderer& renderer = system().renderer();
+  ASSERT_TRUE(renderer.alive(shared) && renderer.alive(old) && renderer.alive(model) && renderer.alive(keptId));
+  EXPECT_EQ(system().textureCopies(), 3u);
+  EXPECT_EQ(system().meshCopies(), 1u);
+
+  ASSERT_TRUE(engine->loadSceneNow("New"));
+  engine->step();
+  EXPECT_EQ(itemOf("Again").materials[0].texture, shared) << "the same copy: not uploaded again";
+  EXPECT_TRUE(renderer.alive(shared));
+  EXPECT_FALSE(renderer.alive(old));
+  EXPECT_FALSE(renderer.alive(model));
+  EXPECT_TRUE(renderer.alive(keptId));
+  EXPECT_EQ(system().textureCopies(), 2u);
+  EXPECT_EQ(system().meshCopies(), 0u);
+  Resources& cache = engine->resources();
+  EXPECT_TRUE(cache.cached<TextureResource>("textures/shared"));
+  EXPECT_TRUE(cache.cached<TextureResource>("textures/kept"));
+  EXPECT_FALSE(cache.cached<TextureResource>("textures/old")) << "the pixels go with the copy";
+  EXPECT_FALSE(cache.cached<MeshResource>("models/triangle"));
+
+  // Back in the old scene its pictures and mesh are loaded and drawn again.
+  kept.reset();
+  ASSERT_TRUE(engine->loadSceneNow("Old"));
+  engine->step();
+  EXPECT_FALSE(renderer.alive(keptId));
+  EXPECT_EQ(itemOf("Shared").materials[0].texture, shared);
+  EXPECT_TRUE(renderer.alive(itemOf("Gone").materials[0].texture));
+  EXPECT_EQ(renderer.textureName(itemOf("Gone").materials[0].texture), "textures/old");
+  EXPECT_TRUE(renderer.alive(itemOf("Model").mesh));
+  EXPECT_EQ(system().textureCopies(), 2u);
 }
 
 TEST_F(RenderBinding, SunPointLightsAmbientAndFogComeFromTheScene) {

@@ -8,9 +8,12 @@
 #include "platform/render/render_system.h"
 #include "platform/render/render_types_registration.h"
 #include "platform/render/window.h"
+#include "platform/scene/content_scenes.h"
+#include "tests/platform/render/scene_change_content.h"
 #include "tests/support/test_paths.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,6 +128,46 @@ TEST_F(RenderSystemWindow, EventsReachInputAndListenersInTheSameFrame) {
   windowEvent(SDL_WINDOWEVENT_CLOSE);
   engine->step();
   EXPECT_TRUE(engine->quitRequested());
+}
+
+// On a real GL context: the GL texture and buffers of what only the old scene drew are deleted at a scene
+// change; the texture the new scene draws too is the same GL object.
+TEST_F(RenderSystemWindow, ASceneChangeDeletesTheGlCopiesOnlyTheOldSceneUsed) {
+  auto dir = testing::freshTestFolder();
+  testing::writeSceneChangeContent(dir);
+  engine.reset();
+  auto registry = std::make_shared<TypeRegistry>();
+  render::registerTypes(*registry);
+  EngineConfig c;
+  c.name = "window-test";
+  c.registry = registry;
+  c.seed = 1;
+  c.captureLog = true;
+  c.headless = false;
+  c.contentDir = dir;
+  engine = std::make_unique<Engine>(c);
+  installContent(*engine);
+  rendering = &render::installRender(*engine, false, window.get());
+  ASSERT_TRUE(engine->loadSceneNow("Old"));
+  engine->step();
+  auto materialTexture = [&](const std::string& name) {
+    return engine->find(name)->getComponent<MeshRenderer>()->material(0).texture;
+  };
+  const render::Renderer& renderer = rendering->renderer();
+  const GLuint shared = renderer.glTexture(rendering->textureFor(materialTexture("Shared")));
+  const GLuint old = renderer.glTexture(rendering->textureFor(materialTexture("Gone")));
+  ASSERT_NE(shared, 0u);
+  ASSERT_NE(old, 0u);
+  EXPECT_TRUE(glIsTexture(shared) && glIsTexture(old));
+
+  ASSERT_TRUE(engine->loadSceneNow("New"));
+  // Looked at before anything new is made, which might be given the freed name.
+  EXPECT_FALSE(glIsTexture(old)) << "the old scene's own picture is deleted from the GL context";
+  EXPECT_TRUE(glIsTexture(shared));
+  engine->step();
+  EXPECT_EQ(renderer.glTexture(rendering->textureFor(materialTexture("Again"))), shared);
+  EXPECT_EQ(rendering->meshCopies(), 0u);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(RenderSystemWindow, DrawsTheSceneAndSavesWhatTheWindowShows) {

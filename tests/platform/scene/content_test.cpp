@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "platform/core/engine.h"
+#include "platform/scene/content_builder.h"
 #include "platform/scene/content_scenes.h"
 #include "tests/platform/core/recorder.h"
 #include "tests/support/test_paths.h"
@@ -22,12 +24,14 @@ class Linker : public Behaviour {
     t.field("speed", &Linker::speed);
     t.field("names", &Linker::names);
     t.field("words", &Linker::words);
+    t.field("distance", &Linker::distance);
   }
   Ref<SceneObject> target;
   Ref<Recorder> recorder;
   float speed = 0;
   std::vector<std::string> names;
   std::shared_ptr<const TextResource> words;
+  double distance = 0;
 };
 
 struct CounterStatics {
@@ -231,7 +235,30 @@ TEST_F(ContentTest, BrokenContentIsReportedWithFileObjectAndField) {
        "scenes/One.json: A: position: expected a vector [x, y, z]"},
       {"missing resource",
        R"({"objects": [{"name": "A", "components": [{"type": "Linker", "fields": {"words": "lists/none"}}]}]})",
-       "scenes/One.json: A: Linker.words: wrong type: no text resource"},
+       "scenes/One.json: A: Linker.words: no text resource \"lists/none\" (resources/lists/none.txt does not exist)"},
+      {"missing template", R"({"objects": [{"name": "A", "template": "Things/Gone"}]})",
+       "scenes/One.json: A: template: resources/Things/Gone.json: the file does not exist"},
+      {"malformed, the reason in full",
+       "{\"objects\": [{\"name\": \"A\", \"active\": tru}]}",
+       "scenes/One.json: malformed JSON at line 1, column 41: syntax error while parsing value - invalid literal; "
+       "last read: '\"active\": tru}'"},
+      {"number past a double", R"({"objects": [{"name": "A", "position": [0, 1e400, 0]}]})",
+       "scenes/One.json: malformed JSON at line 1, column 44: number overflow parsing '1e400'"},
+      {"float field past a float",
+       R"({"objects": [{"name": "A", "components": [{"type": "Linker", "fields": {"speed": 1e39}}]}]})",
+       "scenes/One.json: A: Linker.speed: 1e+39 is out of the range of a float (at most about 3.4e38)"},
+      {"position past a float", R"({"objects": [{"name": "A", "position": [0, -1e300, 0]}]})",
+       "scenes/One.json: A: position: element 1: -1e+300 is out of the range of a float (at most about 3.4e38)"},
+      {"zero quaternion", R"({"objects": [{"name": "A", "rotation": {"quat": [0, 0, 0, 0]}}]})",
+       "scenes/One.json: A: rotation: a zero quaternion is no rotation (x, y, z and w must not all be 0)"},
+      {"empty name", R"({"objects": [{"name": "A", "children": [{"name": "K"}, {"name": "", "children": [{"name": "C"}]}]}]})",
+       "scenes/One.json: A/(unnamed 2): name: an object's name must not be empty"},
+      {"duplicate path", R"({"objects": [{"name": "A", "children": [{"name": "C"}, {"name": "C"}]}]})",
+       "scenes/One.json: A/C: name: another object of this file has the same path"},
+      {"reference to a duplicate path",
+       R"({"objects": [{"name": "A", "components": [{"type": "Linker", "fields": {"target": {"ref": "B"}}}]},
+                        {"name": "B"}, {"name": "B"}]})",
+       "scenes/One.json: A: Linker.target: ambiguous reference to \"B\": 2 objects have this path"},
       {"override of a missing object",
        R"({"objects": [{"name": "A", "template": "Things/Pair", "overrides": [{"object": "Outer", "type": "Linker"}]}]})",
        "scenes/One.json: A: overrides.object: the template has no object \"Outer\""},
@@ -252,10 +279,128 @@ TEST_F(ContentTest, BrokenContentIsReportedWithFileObjectAndField) {
     std::string all;
     for (auto& p : problems) all += p.text() + "\n";
     EXPECT_NE(all.find(c.expected), std::string::npos) << all;
+    EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
+                            [&](const ContentProblem& p) { return p.text().find(c.expected) != std::string::npos; }),
+              1)
+        << "reported once: " << all;
     auto e = makeEngine();
     e->loadSceneNow("One");  // never crashes; the problem is logged
-    EXPECT_GE(e->log().countContaining(c.expected), 1u) << c.name;
+    EXPECT_EQ(e->log().countContaining(c.expected), 1u) << c.name;
   }
+}
+
+struct CycleCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> templates;  // path, file text
+  const char* placed;                                          // the template the scene places
+  const char* expected;
+  std::vector<std::string> oneCopy;  // the names of the objects one copy is made of, root first
+};
+
+TEST_F(ContentTest, TemplatesThatContainThemselvesAreRefusedWithoutBuildingTheRepeat) {
+  const CycleCase cases[] = {
+      {"directly",
+       {{"Loop/Self", R"({"object": {"name": "Self", "children": [{"name": "Hull"}, {"name": "Again", "template": "Loop/Self"}]}})"}},
+       "Loop/Self",
+       "resources/Loop/Self.json: Self/Again: template: template \"Loop/Self\" contains itself (Loop/Self -> Loop/Self)",
+       {"Self", "Hull"}},
+      {"through another",
+       {{"Loop/A", R"({"object": {"name": "A", "children": [{"name": "ToB", "template": "Loop/B"}]}})"},
+        {"Loop/B", R"({"object": {"name": "B", "children": [{"name": "Wing"}, {"name": "ToA", "template": "Loop/A"}]}})"}},
+       "Loop/A",
+       "resources/Loop/B.json: B/ToA: template: template \"Loop/A\" contains itself (Loop/A -> Loop/B -> Loop/A)",
+       {"A", "ToB", "Wing"}},
+  };
+  write(dir / "scenes/Two.json", R"({"objects": []})");
+  auto namesOf = [](const Scene& scene) {
+    std::vector<std::string> names;
+    scene.visitAll([&](SceneObject& o) { names.push_back(o.name()); });
+    return names;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [path, text] : c.templates) write(dir / "resources" / (std::string(path) + ".json"), text);
+    write(dir / "scenes/One.json", std::string(R"({"objects": [{"template": ")") + c.placed + R"("}]})");
+    std::string all;
+    for (auto& p : checkContent(registry, dir)) all += p.text() + "\n";
+    EXPECT_NE(all.find(c.expected), std::string::npos) << all;
+
+    // Placed in a scene and instantiated at run time alike: one copy, nothing of the repeat.
+    auto e = makeEngine();
+    e->loadSceneNow("One");
+    EXPECT_EQ(e->log().countContaining(c.expected), 1u);
+    EXPECT_EQ(namesOf(e->scene()), c.oneCopy);
+    e->instantiate(c.placed);
+    std::vector<std::string> twoCopies = c.oneCopy;
+    twoCopies.insert(twoCopies.end(), c.oneCopy.begin(), c.oneCopy.end());
+    EXPECT_EQ(namesOf(e->scene()), twoCopies);
+    EXPECT_EQ(e->log().countContaining(c.expected), 2u);
+    for (const auto& [path, text] : c.templates) std::filesystem::remove(dir / "resources" / (std::string(path) + ".json"));
+  }
+}
+
+// A cycle needs a repeat: the same template twice side by side, or nested under different ones, is fine.
+TEST_F(ContentTest, ATemplatePlacedTwiceIsNoCycle) {
+  write(dir / "resources/Rack/Shelf.json", R"({"object": {"name": "Shelf", "children": [
+    {"name": "Left", "template": "Things/Pair"}, {"name": "Right", "template": "Things/Pair"}]}})");
+  write(dir / "scenes/One.json", R"({"objects": [{"name": "S", "template": "Rack/Shelf"}, {"name": "P", "template": "Things/Pair"}]})");
+  write(dir / "scenes/Two.json", R"({"objects": []})");
+  EXPECT_TRUE(checkContent(registry, dir).empty());
+  auto e = makeEngine();
+  e->loadSceneNow("One");
+  EXPECT_NE(e->find("S")->findChild("Left/Inner"), nullptr);
+  EXPECT_NE(e->find("S")->findChild("Right/Inner"), nullptr);
+  EXPECT_NE(e->find("P")->findChild("Inner"), nullptr);
+}
+
+TEST_F(ContentTest, SceneFilesOutsideTheBuildListAreCheckedAndNamed) {
+  write(dir / "scenes/One.json", R"({"objects": []})");
+  write(dir / "scenes/Two.json", R"({"objects": []})");
+  write(dir / "scenes/Spare.json", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})");
+  write(dir / "scenes/old/Draft.json", R"({"objects": []})");
+  std::vector<std::string> texts;
+  for (auto& p : checkContent(registry, dir)) texts.push_back(p.text());
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "scenes/Spare.json: not in the build list: build.json lists no scene \"Spare\"",
+                       "scenes/old/Draft.json: not in the build list: build.json lists no scene \"old/Draft\"",
+                       "scenes/Spare.json: A: Nope: unknown component type",
+                   }));
+}
+
+// A scene that cannot be loaded says why once and is never reported as loaded.
+TEST_F(ContentTest, AFailedLoadIsNotLoggedAsLoaded) {
+  write(dir / "scenes/One.json", R"({"objects": [{"name": "Old"}]})");
+  auto e = makeEngine();
+  ASSERT_TRUE(e->loadSceneNow("One"));
+  EXPECT_FALSE(e->loadSceneNow("Two"));
+  EXPECT_EQ(e->log().countContaining("Scene \"Two\" could not be loaded: scenes/Two.json: the file does not exist"), 1u);
+  EXPECT_EQ(e->log().countContaining("Loaded scene \"Two\""), 0u);
+  EXPECT_EQ(e->log().countContaining("Loaded scene \"One\""), 1u);
+}
+
+// NaN cannot be written in a JSON file but reaches the readers from values made in code.
+TEST_F(ContentTest, NotANumberIsRefusedByEveryNumberReader) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  nlohmann::json objects = nlohmann::json::array();
+  objects.push_back({{"name", "A"},
+                     {"position", {0, nan, 0}},
+                     {"components", {{{"type", "Linker"}, {"fields", {{"speed", nan}, {"distance", nan}}}}}}});
+  auto e = makeEngine();
+  e->loadSceneNow("One");
+  ContentBuilder builder(*e, e->scene());
+  BuildOptions options;
+  options.file = "made.json";
+  ContentProblems problems;
+  auto roots = builder.build(objects, options, problems);
+  std::vector<std::string> texts;
+  for (auto& p : problems) texts.push_back(p.text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"made.json: A: position: element 1: not a finite number",
+                                             "made.json: A: Linker.distance: not a finite number",
+                                             "made.json: A: Linker.speed: not a finite number"}));
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_EQ(roots[0]->transform().position(), Vec3(0, 0, 0));
+  EXPECT_EQ(roots[0]->getComponent<Linker>()->speed, 0.0f);
+  EXPECT_EQ(roots[0]->getComponent<Linker>()->distance, 0.0);
 }
 
 }  // namespace
