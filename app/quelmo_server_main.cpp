@@ -1,7 +1,10 @@
 // quelmo-server: runs the room service until SIGINT or SIGTERM.
 //
 //   quelmo-server [--bind 127.0.0.1] [--port 5055] [--app-id ID ...] [--config FILE]
+//                 [--redis HOST:PORT] [--public-address HOST:PORT]
 //
+// With --redis the node shares its room directory with the other nodes using that Redis; without it
+// the node runs alone.
 // The first line on standard output names the bound address ("listening on HOST:PORT"), so a script
 // that asked for port 0 learns the port; the log goes to standard error.
 #include <pthread.h>
@@ -12,9 +15,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <tuple>
 #include <thread>
 
 #include "server/server.h"
+#include "server/server_settings.h"
 
 int main(int argc, char** argv) {
   using quelmo::server::ServerSettings;
@@ -24,12 +29,17 @@ int main(int argc, char** argv) {
   int port = -1;
   std::vector<std::string> appIds;
   std::string logLevel = "info";
+  std::string redis;
+  std::string publicAddress;
   app.add_option("--config", configFile, "JSON file of server settings")->check(CLI::ExistingFile);
   app.add_option("--bind", bind, "address to listen on (default 127.0.0.1)");
   app.add_option("--port", port, "UDP port, 0 picks a free one (default 5055)")->check(CLI::Range(0, 65535));
   app.add_option("--app-id", appIds, "application id to accept (repeatable; default: any)");
   app.add_option("--log-level", logLevel, "trace, debug, info, warn, error")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error"}));
+  app.add_option("--redis", redis, "HOST:PORT of the Redis holding the room directory the nodes share");
+  app.add_option("--public-address", publicAddress,
+                 "HOST:PORT by which clients and other nodes reach this node (default: bind address and port)");
   CLI11_PARSE(app, argc, argv);
 
   auto log = spdlog::stderr_color_mt("quelmo-server");
@@ -47,6 +57,15 @@ int main(int argc, char** argv) {
   if (!bind.empty()) settings.bindAddress = bind;
   if (port >= 0) settings.port = static_cast<uint16_t>(port);
   if (!appIds.empty()) settings.appIds = appIds;
+  for (auto [flag, value, field] : {std::tuple{"--redis", &redis, &settings.redis},
+                                    std::tuple{"--public-address", &publicAddress, &settings.publicAddress}}) {
+    if (value->empty()) continue;
+    if (auto parsed = quelmo::server::parseHostPort(*value); !parsed.ok()) {
+      log->error("{} {}", flag, parsed.error());
+      return 2;
+    }
+    *field = *value;
+  }
 
   // Signals are taken by a thread of their own with sigwait, so the loop thread needs no handler and
   // the process no global state.

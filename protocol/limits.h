@@ -8,7 +8,7 @@
 namespace quelmo::protocol {
 
 // Bumped on every incompatible change of any message; Hello carries it and the server refuses others.
-inline constexpr uint16_t kProtocolVersion = 2;
+inline constexpr uint16_t kProtocolVersion = 3;
 
 inline constexpr size_t kMaxMessageBytes = 16 * 1024;
 inline constexpr size_t kMaxAppIdBytes = 64;
@@ -18,6 +18,7 @@ inline constexpr size_t kMaxRoomNameBytes = 32;
 inline constexpr size_t kMaxResourcePathBytes = 128;
 inline constexpr size_t kMaxOperationNameBytes = 64;
 inline constexpr size_t kMaxTextBytes = 256;
+inline constexpr size_t kMaxAddressBytes = 64;  // "HOST:PORT" of a node
 inline constexpr size_t kMaxValueStringBytes = 256;
 
 inline constexpr size_t kMaxCallArgs = 16;

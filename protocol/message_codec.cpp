@@ -260,7 +260,8 @@ constexpr std::array<std::string_view, kMessageTypeCount> kNames = {
     "JoinRefused",    "RoomJoined",     "RoomLeft",      "PlayerEntered",    "PlayerLeft",
     "MasterSwitched", "SetPlayerName",  "PlayerRenamed", "ViewBlockRequest", "ViewBlockGranted",
     "OperationName",  "Instantiate",    "Destroy",       "DestroyOwned",     "Call",
-    "StateBatch",     "Ping",           "Pong",          "Refusal",          "JoinOrCreateRoom"};
+    "StateBatch",     "Ping",           "Pong",          "Refusal",          "JoinOrCreateRoom",
+    "JoinRedirect",   "JoinReserved"};
 
 const auto kTables = [] {
   auto tables = makeTables(std::make_index_sequence<kMessageTypeCount>{});
@@ -361,7 +362,8 @@ std::string_view refusalCodeName(RefusalCode code) {
       "too many objects",
       "server full",
       "over budget",
-      "no answer"};
+      "no answer",
+      "directory unavailable"};
   auto index = static_cast<size_t>(code);
   return index < kCodeNames.size() ? kCodeNames[index] : "unknown refusal";
 }

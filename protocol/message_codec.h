@@ -18,7 +18,8 @@ using Message = std::variant<Hello, Welcome, JoinLobby, LobbyJoined, ServiceStat
                              CreateRoom, JoinRoom, LeaveRoom, JoinRefused, RoomJoined, RoomLeft,
                              PlayerEntered, PlayerLeft, MasterSwitched, SetPlayerName, PlayerRenamed,
                              ViewBlockRequest, ViewBlockGranted, OperationName, Instantiate, Destroy,
-                             DestroyOwned, Call, StateBatch, Ping, Pong, Refusal, JoinOrCreateRoom>;
+                             DestroyOwned, Call, StateBatch, Ping, Pong, Refusal, JoinOrCreateRoom,
+                             JoinRedirect, JoinReserved>;
 inline constexpr size_t kMessageTypeCount = std::variant_size_v<Message>;
 
 struct MessageInfo {

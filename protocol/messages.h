@@ -60,8 +60,10 @@ enum class MessageType : uint8_t {
   Pong,
   Refusal,
   JoinOrCreateRoom,
+  JoinRedirect,
+  JoinReserved,
 };
-inline constexpr MessageType kLastMessageType = MessageType::JoinOrCreateRoom;
+inline constexpr MessageType kLastMessageType = MessageType::JoinReserved;
 
 // Who runs a remote call. All and Others reach the same peers through the server; with All the sender
 // has already run it locally.
@@ -101,8 +103,9 @@ enum class RefusalCode : uint8_t {
   ServerFull,  // the service has as many players as it serves well
   OverBudget,  // the room's or the member's stored state, objects and buffered calls would pass its bytes
   NoAnswer,    // never sent: the client's own code for a request the service did not answer in time
+  DirectoryUnavailable,  // the room directory the nodes share cannot be reached
 };
-inline constexpr RefusalCode kLastRefusalCode = RefusalCode::NoAnswer;
+inline constexpr RefusalCode kLastRefusalCode = RefusalCode::DirectoryUnavailable;
 std::string_view refusalCodeName(RefusalCode code);
 
 // Sent as ENet's disconnect data, so a client can tell why the service dropped it.
@@ -274,6 +277,49 @@ struct JoinOrCreateRoom {
     return "";
   }
   friend bool operator==(const JoinOrCreateRoom&, const JoinOrCreateRoom&) = default;
+};
+
+// The room a join found (or was asked for) is hosted by another node of the service: the client
+// connects to `address` ("HOST:PORT") and sends JoinReserved there with the reservation, which holds
+// its seat for a few seconds.
+struct JoinRedirect {
+  static constexpr MessageType kType = MessageType::JoinRedirect;
+  static constexpr Origin kOrigin = Origin::Server;
+  static constexpr Channel kChannel = Channel::Control;
+  JoinRequest request = JoinRequest::ByName;
+  std::string room;
+  std::string address;
+  uint64_t reservation = 0;
+  template <class Io, class Self>
+  static void describe(Io& io, Self& m) {
+    io.enumeration(m.request, kLastJoinRequest, "request");
+    io.text(m.room, kMaxRoomNameBytes, TextRule::Label, "room");
+    io.text(m.address, kMaxAddressBytes, TextRule::Label, "address");
+    io.u64(m.reservation, "reservation");
+  }
+  std::string_view invalid() const {
+    if (room.empty()) return "room: is empty";
+    if (address.empty()) return "address: is empty";
+    return "";
+  }
+  friend bool operator==(const JoinRedirect&, const JoinRedirect&) = default;
+};
+
+// Joins a room by name with the seat another node reserved for this client (JoinRedirect). A
+// reservation that has lapsed is a plain join by name.
+struct JoinReserved {
+  static constexpr MessageType kType = MessageType::JoinReserved;
+  static constexpr Origin kOrigin = Origin::Client;
+  static constexpr Channel kChannel = Channel::Control;
+  std::string name;
+  uint64_t reservation = 0;
+  template <class Io, class Self>
+  static void describe(Io& io, Self& m) {
+    io.text(m.name, kMaxRoomNameBytes, TextRule::Label, "name");
+    io.u64(m.reservation, "reservation");
+  }
+  std::string_view invalid() const { return name.empty() ? "name: is empty" : ""; }
+  friend bool operator==(const JoinReserved&, const JoinReserved&) = default;
 };
 
 // On the room channel, so it comes after the sender's last room traffic.

@@ -13,50 +13,58 @@ DirectoryRoom* InMemoryRoomDirectory::find(const LobbyKey& lobby, std::string_vi
   return nullptr;
 }
 
-CreateOutcome InMemoryRoomDirectory::createRoom(const LobbyKey& lobby, std::string_view name,
-                                                int maxPlayers) {
-  if (find(lobby, name) != nullptr) return CreateOutcome::NameTaken;
-  if (roomCount_ >= maxRooms_) return CreateOutcome::TooManyRooms;
-  lobbies_[keyOf(lobby)].push_back(DirectoryRoom{std::string(name), 1, maxPlayers, true});
+SeatGrant InMemoryRoomDirectory::create(const LobbyKey& lobby, const std::string& name, int maxPlayers) {
+  using Outcome = SeatGrant::Outcome;
+  if (find(lobby, name) != nullptr) return {Outcome::NameTaken, name, {}, 0};
+  if (roomCount_ >= maxRooms_) return {Outcome::TooManyRooms, name, {}, 0};
+  lobbies_[keyOf(lobby)].push_back(DirectoryRoom{name, 1, maxPlayers, true, {}});
   ++roomCount_;
-  return CreateOutcome::Created;
+  return {Outcome::Created, name, {}, 0};
 }
 
-std::optional<std::string> InMemoryRoomDirectory::takeRandomSeat(const LobbyKey& lobby) {
+SeatGrant InMemoryRoomDirectory::takeRandom(const LobbyKey& lobby) {
   auto it = lobbies_.find(keyOf(lobby));
-  if (it == lobbies_.end()) return std::nullopt;
-  for (DirectoryRoom& room : it->second) {
-    if (room.open && room.players < room.maxPlayers) {
-      ++room.players;
-      return room.name;
+  if (it != lobbies_.end()) {
+    for (DirectoryRoom& room : it->second) {
+      if (room.open && room.players < room.maxPlayers) {
+        ++room.players;
+        return {SeatGrant::Outcome::Joined, room.name, {}, 0};
+      }
     }
   }
-  return std::nullopt;
+  return {SeatGrant::Outcome::NoOpenRoom, {}, {}, 0};
 }
 
-JoinOrCreateResult InMemoryRoomDirectory::takeRandomSeatOrCreate(const LobbyKey& lobby, std::string_view name,
-                                                                 int maxPlayers) {
-  // One thread serves a node's directory, so the two steps cannot interleave with another request.
-  using Outcome = JoinOrCreateResult::Outcome;
-  if (auto seat = takeRandomSeat(lobby)) return {Outcome::Joined, std::move(*seat)};
-  switch (createRoom(lobby, name, maxPlayers)) {
-    case CreateOutcome::Created:
-      return {Outcome::Created, std::string(name)};
-    case CreateOutcome::NameTaken:
-      return {Outcome::NameTaken, std::string(name)};
-    case CreateOutcome::TooManyRooms:
+SeatGrant InMemoryRoomDirectory::take(const LobbyKey& lobby, const std::string& name) {
+  using Outcome = SeatGrant::Outcome;
+  DirectoryRoom* room = find(lobby, name);
+  if (room == nullptr) return {Outcome::NotFound, name, {}, 0};
+  if (!room->open) return {Outcome::Closed, name, {}, 0};
+  if (room->players >= room->maxPlayers) return {Outcome::Full, name, {}, 0};
+  ++room->players;
+  return {Outcome::Joined, name, {}, 0};
+}
+
+void InMemoryRoomDirectory::takeSeat(const LobbyKey& lobby, const SeatRequest& request, SeatDone done) {
+  // One thread serves a node's directory, so no other request can come between the steps of one.
+  using protocol::JoinRequest;
+  SeatGrant grant;
+  switch (request.kind) {
+    case JoinRequest::Create:
+      grant = create(lobby, request.room, request.maxPlayers);
+      break;
+    case JoinRequest::ByName:
+      grant = take(lobby, request.room);
+      break;
+    case JoinRequest::Random:
+      grant = takeRandom(lobby);
+      break;
+    case JoinRequest::RandomOrCreate:
+      grant = takeRandom(lobby);
+      if (grant.outcome == SeatGrant::Outcome::NoOpenRoom) grant = create(lobby, request.room, request.maxPlayers);
       break;
   }
-  return {Outcome::TooManyRooms, std::string(name)};
-}
-
-SeatOutcome InMemoryRoomDirectory::takeSeat(const LobbyKey& lobby, std::string_view name) {
-  DirectoryRoom* room = find(lobby, name);
-  if (room == nullptr) return SeatOutcome::NotFound;
-  if (!room->open) return SeatOutcome::Closed;
-  if (room->players >= room->maxPlayers) return SeatOutcome::Full;
-  ++room->players;
-  return SeatOutcome::Taken;
+  done(std::move(grant));
 }
 
 void InMemoryRoomDirectory::releaseSeat(const LobbyKey& lobby, std::string_view name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -13,17 +14,15 @@ class InMemoryRoomDirectory final : public RoomDirectory {
  public:
   explicit InMemoryRoomDirectory(size_t maxRooms) : maxRooms_(maxRooms) {}
 
-  CreateOutcome createRoom(const LobbyKey& lobby, std::string_view name, int maxPlayers) override;
-  std::optional<std::string> takeRandomSeat(const LobbyKey& lobby) override;
-  SeatOutcome takeSeat(const LobbyKey& lobby, std::string_view name) override;
-  JoinOrCreateResult takeRandomSeatOrCreate(const LobbyKey& lobby, std::string_view name,
-                                            int maxPlayers) override;
+  // Answers at once, through `done`, before it returns.
+  void takeSeat(const LobbyKey& lobby, const SeatRequest& request, SeatDone done) override;
   void releaseSeat(const LobbyKey& lobby, std::string_view name) override;
   void setOpen(const LobbyKey& lobby, std::string_view name, bool open) override;
   std::vector<DirectoryRoom> listRooms(const LobbyKey& lobby, size_t limit) const override;
   LobbyCounts lobbyCounts(const LobbyKey& lobby) const override;
   void setConnectedPlayers(size_t count) override { connected_ = count; }
   size_t playersOnService() const override { return connected_; }
+  const std::string& node() const override { return node_; }
 
  private:
   // Rooms in creation order. A lobby holds at most a few thousand rooms and joins are rare next to
@@ -31,10 +30,14 @@ class InMemoryRoomDirectory final : public RoomDirectory {
   using Rooms = std::vector<DirectoryRoom>;
   static std::string keyOf(const LobbyKey& lobby) { return lobby.appId + '\n' + lobby.gameVersion; }
   DirectoryRoom* find(const LobbyKey& lobby, std::string_view name);
+  SeatGrant create(const LobbyKey& lobby, const std::string& name, int maxPlayers);
+  SeatGrant take(const LobbyKey& lobby, const std::string& name);
+  SeatGrant takeRandom(const LobbyKey& lobby);
 
   size_t maxRooms_;
   size_t roomCount_ = 0;
   size_t connected_ = 0;
+  std::string node_;
   std::map<std::string, Rooms> lobbies_;
 };
 

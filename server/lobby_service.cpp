@@ -1,5 +1,7 @@
 #include "server/lobby_service.h"
 
+#include <algorithm>
+
 namespace quelmo::server {
 
 using namespace protocol;
@@ -84,6 +86,11 @@ bool LobbyService::handle(SessionId id, Message&& message) {
     case MessageType::JoinRoom:
       join(id, p, JoinRequest::ByName, std::get<JoinRoom>(message).name, 0);
       return true;
+    case MessageType::JoinReserved: {
+      const auto& m = std::get<JoinReserved>(message);
+      join(id, p, JoinRequest::ByName, m.name, 0, m.reservation);
+      return true;
+    }
     case MessageType::JoinOrCreateRoom: {
       const auto& m = std::get<JoinOrCreateRoom>(message);
       join(id, p, JoinRequest::RandomOrCreate, m.name, m.maxPlayers);
@@ -155,9 +162,13 @@ Room& LobbyService::openRoom(Lobby& lobby, const std::string& name, uint8_t maxP
 }
 
 void LobbyService::join(SessionId id, Player& p, JoinRequest request, const std::string& name,
-                        uint8_t maxPlayers) {
+                        uint8_t maxPlayers, uint64_t reservation) {
   if (p.room != nullptr) {
     refuseJoin(id, request, RefusalCode::NotAllowedNow, "already in room " + p.room->name());
+    return;
+  }
+  if (p.joining) {
+    refuseJoin(id, request, RefusalCode::NotAllowedNow, "a join is under way");
     return;
   }
   const bool creates = request == JoinRequest::Create || request == JoinRequest::RandomOrCreate;
@@ -166,76 +177,79 @@ void LobbyService::join(SessionId id, Player& p, JoinRequest request, const std:
                "at most " + std::to_string(settings_.maxPlayersPerRoom) + " players a room");
     return;
   }
-  Lobby& lobby = lobbies_[p.lobbyKey];
-  std::string roomName = name;
-  bool created = false;
-  switch (request) {
-    case JoinRequest::Create:
-      switch (directory_.createRoom(p.lobby, name, maxPlayers)) {
-        case CreateOutcome::NameTaken:
-          refuseJoin(id, request, RefusalCode::RoomExists, "room " + name + " exists");
-          return;
-        case CreateOutcome::TooManyRooms:
-          refuseJoin(id, request, RefusalCode::TooManyRooms, "the service is full");
-          return;
-        case CreateOutcome::Created:
-          created = true;
-          break;
-      }
-      break;
-    case JoinRequest::RandomOrCreate: {
-      using Outcome = JoinOrCreateResult::Outcome;
-      JoinOrCreateResult result = directory_.takeRandomSeatOrCreate(p.lobby, name, maxPlayers);
-      switch (result.outcome) {
-        case Outcome::NameTaken:
-          refuseJoin(id, request, RefusalCode::RoomExists, "no open room, and room " + name + " exists");
-          return;
-        case Outcome::TooManyRooms:
-          refuseJoin(id, request, RefusalCode::TooManyRooms, "no open room, and the service is full");
-          return;
-        case Outcome::Created:
-          created = true;
-          break;
-        case Outcome::Joined:
-          break;
-      }
-      roomName = std::move(result.room);
-      break;
-    }
-    case JoinRequest::Random: {
-      auto picked = directory_.takeRandomSeat(p.lobby);
-      if (!picked) {
-        refuseJoin(id, request, RefusalCode::NoOpenRoom, "no open room with space");
-        return;
-      }
-      roomName = *picked;
-      break;
-    }
-    case JoinRequest::ByName:
-      switch (directory_.takeSeat(p.lobby, name)) {
-        case SeatOutcome::NotFound:
-          refuseJoin(id, request, RefusalCode::RoomNotFound, "no room " + name);
-          return;
-        case SeatOutcome::Full:
-          refuseJoin(id, request, RefusalCode::RoomFull, "room " + name + " is full");
-          return;
-        case SeatOutcome::Closed:
-          refuseJoin(id, request, RefusalCode::RoomFull, "room " + name + " is closed");
-          return;
-        case SeatOutcome::Taken:
-          break;
-      }
+  p.joining = true;
+  p.joinStarted = std::chrono::steady_clock::now();
+  const LobbyKey lobby = p.lobby;
+  // `p` may be gone by the time a shared directory answers: the session is looked up again then.
+  directory_.takeSeat(lobby, SeatRequest{request, name, maxPlayers, reservation},
+                      [this, id, request, lobby, maxPlayers](SeatGrant grant) {
+                        seatAnswered(id, request, lobby, maxPlayers, std::move(grant));
+                      });
+}
+
+void LobbyService::seatAnswered(SessionId id, JoinRequest request, const LobbyKey& key, uint8_t maxPlayers,
+                                SeatGrant grant) {
+  using Outcome = SeatGrant::Outcome;
+  const bool here = grant.node.empty() || grant.node == directory_.node();
+  const bool seated = grant.outcome == Outcome::Created || grant.outcome == Outcome::Joined;
+  auto it = sessions_.find(id);
+  if (it == sessions_.end() || !it->second.joining) {
+    // The player left while the directory was asked: a seat taken here goes back (one reserved on
+    // another node lapses there).
+    if (seated && here) directory_.releaseSeat(key, grant.room);
+    return;
+  }
+  Player& p = it->second;
+  p.joining = false;
+  if (joinAnswered_) {
+    joinAnswered_(std::chrono::duration<double>(std::chrono::steady_clock::now() - p.joinStarted).count());
+  }
+  const std::string& name = grant.room;
+  switch (grant.outcome) {
+    case Outcome::NameTaken:
+      refuseJoin(id, request, RefusalCode::RoomExists,
+                 request == JoinRequest::Create ? "room " + name + " exists"
+                                                : "no open room, and room " + name + " exists");
+      return;
+    case Outcome::TooManyRooms:
+      refuseJoin(id, request, RefusalCode::TooManyRooms,
+                 request == JoinRequest::Create ? "the service is full" : "no open room, and the service is full");
+      return;
+    case Outcome::NoOpenRoom:
+      refuseJoin(id, request, RefusalCode::NoOpenRoom, "no open room with space");
+      return;
+    case Outcome::NotFound:
+      refuseJoin(id, request, RefusalCode::RoomNotFound, "no room " + name);
+      return;
+    case Outcome::Full:
+      refuseJoin(id, request, RefusalCode::RoomFull, "room " + name + " is full");
+      return;
+    case Outcome::Closed:
+      refuseJoin(id, request, RefusalCode::RoomFull, "room " + name + " is closed");
+      return;
+    case Outcome::Unavailable:
+      refuseJoin(id, request, RefusalCode::DirectoryUnavailable, "the room directory cannot be reached");
+      return;
+    case Outcome::Created:
+    case Outcome::Joined:
       break;
   }
+  if (!here) {
+    log_.debug("session {}: room {} is on node {}; redirected", id, name, grant.node);
+    sendTo(id, JoinRedirect{request, name, grant.node, grant.reservation});
+    return;
+  }
+  Lobby& lobby = lobbies_[p.lobbyKey];
+  const bool created = grant.outcome == Outcome::Created;
   Room* room = nullptr;
   if (created) {
-    room = &openRoom(lobby, roomName, maxPlayers);
-  } else if (auto found = lobby.rooms.find(roomName); found != lobby.rooms.end()) {
+    room = &openRoom(lobby, name, maxPlayers);
+  } else if (auto found = lobby.rooms.find(name); found != lobby.rooms.end()) {
     room = found->second.get();
   } else {
     // The directory lists a room this node does not host: give the seat back.
-    directory_.releaseSeat(p.lobby, roomName);
-    refuseJoin(id, request, RefusalCode::RoomNotFound, "room " + roomName + " is not on this node");
+    directory_.releaseSeat(p.lobby, name);
+    refuseJoin(id, request, RefusalCode::RoomNotFound, "room " + name + " is not on this node");
     return;
   }
   lobby.listeners.erase(id);
@@ -270,9 +284,13 @@ void LobbyService::publishStats() {
       lobby.lastStats = stats;
       sendToMany(lobby.sessions, stats);
     }
-    if (lobby.listChanged) {
+    // Other nodes change a shared directory's list too: a list that differs from the last one sent
+    // goes out as well.
+    RoomList list = roomListFor(lobby);
+    if (lobby.listChanged || !(list == lobby.lastList)) {
       lobby.listChanged = false;
-      sendToMany(lobby.listeners, roomListFor(lobby));
+      sendToMany(lobby.listeners, list);
+      lobby.lastList = std::move(list);
     }
   }
 }
@@ -281,6 +299,15 @@ size_t LobbyService::roomCount() const {
   size_t n = 0;
   for (const auto& [key, lobby] : lobbies_) n += lobby.rooms.size();
   return n;
+}
+
+std::vector<std::pair<std::string, size_t>> LobbyService::roomMembers() const {
+  std::vector<std::pair<std::string, size_t>> rooms;
+  for (const auto& [key, lobby] : lobbies_) {
+    for (const auto& [name, room] : lobby.rooms) rooms.emplace_back(name, room->memberCount());
+  }
+  std::sort(rooms.begin(), rooms.end());
+  return rooms;
 }
 
 size_t LobbyService::storedBytes() const {
@@ -307,7 +334,8 @@ std::string LobbyService::checkInvariants() const {
   }
   for (const auto& [key, lobby] : lobbies_) {
     if (lobby.sessions.empty() && lobby.rooms.empty()) return "an empty lobby is kept";
-    const auto listed = directory_.listRooms(lobby.key, SIZE_MAX);
+    auto listed = directory_.listRooms(lobby.key, SIZE_MAX);
+    std::erase_if(listed, [&](const DirectoryRoom& r) { return !r.node.empty() && r.node != directory_.node(); });
     if (listed.size() != lobby.rooms.size()) {
       return "the directory lists " + std::to_string(listed.size()) + " rooms, the node hosts " +
              std::to_string(lobby.rooms.size());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,6 +43,11 @@ class LobbyService {
   bool handle(SessionId session, protocol::Message&& message);
   const std::string& violation() const { return violation_; }
 
+  // Called with the seconds from a join request to its answer (seated, refused or redirected).
+  void setJoinObserver(std::function<void(double)> observer) { joinAnswered_ = std::move(observer); }
+  // Rooms hosted here with their member counts, for the status page.
+  std::vector<std::pair<std::string, size_t>> roomMembers() const;
+
   // Sends the counts and room lists that changed since the last call.
   void publishStats();
 
@@ -60,6 +67,8 @@ class LobbyService {
     bool listening = false;  // asked for the lobby: gets the room list while outside a room
     Room* room = nullptr;
     uint32_t actor = 0;
+    bool joining = false;  // a seat was asked of the directory and not yet answered
+    std::chrono::steady_clock::time_point joinStarted;
   };
   struct Lobby {
     LobbyKey key;
@@ -67,12 +76,15 @@ class LobbyService {
     std::unordered_set<SessionId> sessions;   // every player of this lobby key
     std::unordered_set<SessionId> listeners;  // in the lobby and not in a room: they get the room list
     protocol::ServiceStats lastStats{UINT32_MAX, 0, 0};
+    protocol::RoomList lastList;
     bool listChanged = true;
   };
 
   void joinLobby(SessionId id, Player& p);
   void join(SessionId id, Player& p, protocol::JoinRequest request, const std::string& name,
-            uint8_t maxPlayers);
+            uint8_t maxPlayers, uint64_t reservation = 0);
+  void seatAnswered(SessionId id, protocol::JoinRequest request, const LobbyKey& lobby, uint8_t maxPlayers,
+                    SeatGrant grant);
   void refuseJoin(SessionId id, protocol::JoinRequest request, protocol::RefusalCode code, std::string text);
   void leaveRoom(SessionId id, Player& p, bool tellPeer);
   Room& openRoom(Lobby& lobby, const std::string& name, uint8_t maxPlayers);
@@ -90,6 +102,7 @@ class LobbyService {
   std::unordered_map<std::string, Lobby> lobbies_;
   std::string violation_;
   bool roomsClosed_ = false;
+  std::function<void(double)> joinAnswered_;
 };
 
 }  // namespace quelmo::server

@@ -22,6 +22,7 @@
 #include "protocol/message_codec.h"
 #include "server/in_memory_room_directory.h"
 #include "server/lobby_service.h"
+#include "server/redis_room_directory.h"
 #include "server/token_bucket.h"
 
 namespace quelmo::server {
@@ -86,6 +87,7 @@ bool isAdmission(MessageType type) {
     case MessageType::JoinRandomRoom:
     case MessageType::CreateRoom:
     case MessageType::JoinRoom:
+    case MessageType::JoinReserved:
     case MessageType::JoinOrCreateRoom:
       return true;
     default:
@@ -100,6 +102,7 @@ std::optional<JoinRequest> joinRequestOf(MessageType type) {
     case MessageType::CreateRoom:
       return JoinRequest::Create;
     case MessageType::JoinRoom:
+    case MessageType::JoinReserved:
       return JoinRequest::ByName;
     case MessageType::JoinOrCreateRoom:
       return JoinRequest::RandomOrCreate;
@@ -492,6 +495,33 @@ struct Server::Impl final : RoomOutbox {
     return got;
   }
 
+  void makeLobbies() { lobbies = std::make_unique<LobbyService>(settings, *directory, *this, *log); }
+
+  // The node's address for the other nodes and the clients they send here.
+  std::string publicAddress() const {
+    return settings.publicAddress.empty() ? settings.bindAddress + ":" + std::to_string(boundPort)
+                                          : settings.publicAddress;
+  }
+
+  Status startSharedDirectory() {
+    if (std::string conflict = settingsConflict(settings); !conflict.empty()) return Status::failure(conflict);
+    auto redis = parseHostPort(settings.redis);
+    if (!redis.ok()) return Status::failure("room service: \"redis\" " + redis.error());
+    RedisDirectorySettings shared;
+    shared.host = redis.value().first;
+    shared.port = redis.value().second;
+    shared.node = publicAddress();
+    shared.maxRooms = settings.maxRooms;
+    shared.heartbeatMs = settings.nodeHeartbeatMs;
+    shared.nodeTtlMs = settings.nodeTtlMs;
+    shared.refreshMs = std::max<uint32_t>(50, settings.statsIntervalMs / 2);
+    auto made = std::make_unique<RedisRoomDirectory>(shared, log);
+    if (auto started = made->start(); !started.ok()) return started;
+    directory = std::move(made);
+    makeLobbies();
+    return success();
+  }
+
   static int ENET_CALLBACK interceptCallback(ENetHost*, ENetEvent*) {
     return servicing != nullptr ? servicing->intercept() : 0;
   }
@@ -506,9 +536,12 @@ Server::Server(ServerSettings settings, std::shared_ptr<spdlog::logger> log,
   impl_->log = log ? std::move(log)
                    : std::make_shared<spdlog::logger>("room-service",
                                                       std::make_shared<spdlog::sinks::stderr_sink_mt>());
-  impl_->directory =
-      directory ? std::move(directory) : std::make_unique<InMemoryRoomDirectory>(impl_->settings.maxRooms);
-  impl_->lobbies = std::make_unique<LobbyService>(impl_->settings, *impl_->directory, *impl_, *impl_->log);
+  // A directory in Redis needs this node's address, known once the port is bound: start() makes it.
+  if (directory || impl_->settings.redis.empty()) {
+    impl_->directory =
+        directory ? std::move(directory) : std::make_unique<InMemoryRoomDirectory>(impl_->settings.maxRooms);
+    impl_->makeLobbies();
+  }
 }
 
 Server::~Server() {
@@ -546,6 +579,13 @@ Result<uint16_t> Server::start() {
   enet_socket_get_address(d.host->socket, &bound);
   d.boundPort = bound.port;
   d.stopRequested = false;
+  if (!d.lobbies) {
+    if (auto shared = d.startSharedDirectory(); !shared.ok()) {
+      enet_host_destroy(d.host);
+      d.host = nullptr;
+      return Result<uint16_t>::failure(shared.error());
+    }
+  }
   d.log->info("listening on {}:{}", d.settings.bindAddress, d.boundPort);
   return d.boundPort;
 }
@@ -571,6 +611,7 @@ void Server::poll(uint32_t timeoutMs) {
       got = d.service(&event, 0);
     }
   }
+  d.directory->runCompletions();
   d.admit();
   const int64_t t = d.now();
   if (t >= d.nextHousekeeping) {
@@ -630,6 +671,7 @@ int64_t Server::nowMicros() const {
 
 ServerStats Server::stats() const {
   ServerStats s = impl_->counters;
+  if (!impl_->lobbies) return s;
   s.sessions = impl_->lobbies->playerCount();
   s.rooms = impl_->lobbies->roomCount();
   s.storedBytes = impl_->lobbies->storedBytes();

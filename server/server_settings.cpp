@@ -1,5 +1,6 @@
 #include "server/server_settings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -31,6 +32,19 @@ Apply rateField(double ServerSettings::*field) {
   return [field](const Json& v, ServerSettings& s) -> std::string {
     if (!v.is_number() || v.get<double>() <= 0) return "must be a number above 0";
     s.*field = v.get<double>();
+    return "";
+  };
+}
+
+// A "HOST:PORT" text; the empty string too (none).
+Apply hostPortField(std::string ServerSettings::*field) {
+  return [field](const Json& v, ServerSettings& s) -> std::string {
+    if (!v.is_string()) return "must be a string \"HOST:PORT\"";
+    const std::string text = v.get<std::string>();
+    if (!text.empty()) {
+      if (auto parsed = parseHostPort(text); !parsed.ok()) return parsed.error();
+    }
+    s.*field = text;
     return "";
   };
 }
@@ -82,11 +96,46 @@ const std::map<std::string, Apply>& fields() {
       {"peerTimeoutMs", unsignedField(&ServerSettings::peerTimeoutMs, 100)},
       {"statsIntervalMs", unsignedField(&ServerSettings::statsIntervalMs, 10)},
       {"loopTurnMicros", unsignedField(&ServerSettings::loopTurnMicros)},
+      {"redis", hostPortField(&ServerSettings::redis)},
+      {"publicAddress", hostPortField(&ServerSettings::publicAddress)},
+      {"nodeHeartbeatMs", unsignedField(&ServerSettings::nodeHeartbeatMs, 50)},
+      {"nodeTtlMs", unsignedField(&ServerSettings::nodeTtlMs, 100)},
+      {"httpPort", unsignedField(&ServerSettings::httpPort)},
   };
   return kFields;
 }
 
 }  // namespace
+
+protocol::Result<std::pair<std::string, uint16_t>> parseHostPort(std::string_view text) {
+  using R = protocol::Result<std::pair<std::string, uint16_t>>;
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) {
+    return R::failure("must be \"HOST:PORT\", not \"" + std::string(text) + "\"");
+  }
+  const std::string_view digits = text.substr(colon + 1);
+  unsigned port = 0;
+  if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    return R::failure("must end in a port number: \"" + std::string(text) + "\"");
+  }
+  for (char c : digits) port = port * 10 + static_cast<unsigned>(c - '0');
+  if (port == 0 || port > 65535) return R::failure("has a port outside 1..65535: \"" + std::string(text) + "\"");
+  return std::pair<std::string, uint16_t>{std::string(text.substr(0, colon)), static_cast<uint16_t>(port)};
+}
+
+std::string settingsConflict(const ServerSettings& s) {
+  if (s.nodeHeartbeatMs >= s.nodeTtlMs) {
+    return "server settings: \"nodeHeartbeatMs\" (" + std::to_string(s.nodeHeartbeatMs) +
+           ") must be shorter than \"nodeTtlMs\" (" + std::to_string(s.nodeTtlMs) + ")";
+  }
+  if (!s.redis.empty() && s.publicAddress.empty() && (s.bindAddress == "0.0.0.0" || s.bindAddress.empty())) {
+    return "server settings: \"publicAddress\" must be set with \"redis\" when \"bindAddress\" is " +
+           (s.bindAddress.empty() ? std::string("empty") : s.bindAddress);
+  }
+  return "";
+}
 
 protocol::Result<ServerSettings> parseServerSettings(const std::string& text) {
   using R = protocol::Result<ServerSettings>;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "protocol/result.h"
@@ -51,7 +53,24 @@ struct ServerSettings {
   uint32_t statsIntervalMs = 1000;
   uint32_t loopTurnMicros =
       1000;  // run(): the shortest turn of the event loop (adds at most this to a relay)
+
+  // Several nodes: the room directory they share lives in Redis at "HOST:PORT"; empty runs this node
+  // alone with a directory of its own.
+  std::string redis;
+  // "HOST:PORT" by which clients and the other nodes reach this node; empty: bindAddress and the bound
+  // port (which must then be an address others can reach).
+  std::string publicAddress;
+  uint32_t nodeHeartbeatMs = 1000;  // how often the node renews its entry in the shared directory
+  uint32_t nodeTtlMs = 3000;        // an entry not renewed for this long is dead, and its rooms go
+  uint16_t httpPort = 0;            // /status and /metrics on this TCP port of bindAddress; 0: none
 };
+
+// "HOST:PORT" with a port of 1..65535, or why not.
+protocol::Result<std::pair<std::string, uint16_t>> parseHostPort(std::string_view text);
+
+// What is wrong with settings whose fields each hold a valid value, taken together (a heartbeat no
+// shorter than its time to live, ...), naming the keys; empty when nothing is.
+std::string settingsConflict(const ServerSettings& settings);
 
 // Reads a JSON object whose keys are the field names above, over the defaults. An unknown key, a value
 // of the wrong type or out of range fails with the key's name.

@@ -65,6 +65,10 @@ void AudioSystem::endFrame() {
   device_->render(seconds);
 }
 
+void AudioSystem::sceneLoaded(Scene&) {
+  device_->purgeUnusedClips();
+}
+
 void AudioSystem::addSource(AudioSource& s) {
   s.slot_ = sources_.size();
   sources_.push_back(&s);
@@ -90,9 +94,12 @@ AudioSystem& installAudio(Engine& engine, AudioSystemSettings settings) {
   AudioSystem* system = engine.system<AudioSystem>();
   if (!system) system = &engine.addSystem(std::make_unique<AudioSystem>(engine, std::move(settings)));
   Resources& resources = engine.resources();
-  resources.registerLoader<AudioClipResource>([&resources](const std::string& path, std::string& error) {
-    return loadAudioClipResource(resources, path, error);
-  });
+  // Clips are kept while some object (or a playing sound) holds them, like pictures and meshes.
+  resources.registerLoader<AudioClipResource>(
+      [&resources](const std::string& path, std::string& error) {
+        return loadAudioClipResource(resources, path, error);
+      },
+      Resources::Keep::WhileUsed);
   return *system;
 }
 

@@ -48,6 +48,9 @@ class AudioSystem : public EngineSystem {
 
   // Frame loop: places the listener and every source's object, then mixes the frame's step.
   void endFrame() override;
+  // The device's uploads of clips that only the old scene used (the resource cache has dropped them)
+  // are freed; clips still playing or held keep theirs.
+  void sceneLoaded(Scene& scene) override;
 
  private:
   friend class AudioSource;

@@ -125,8 +125,29 @@ Status RoomConnection::connect(const ConnectSettings& settings) {
     impl_->close();
     if (state_ != ConnectionState::Disconnected) onConnectionClosed(DisconnectReason::None);
   }
-  initialiseEnet();
   settings_ = settings;
+  if (auto opened = openTransport(); !opened.ok()) return opened;
+  state_ = ConnectionState::Connecting;
+  joinDeadline_ = 0;
+  abandonedJoins_ = 0;
+  helloRefused_ = false;
+  lastHeard_ = localMicros();
+  probeSince_ = 0;
+  lastProbe_ = 0;
+  disconnectRequested_ = false;
+  paused_ = false;
+  inLobby_ = false;
+  stats_ = {};
+  roomList_.clear();
+  clock_.reset();
+  pingsAnswered_ = 0;
+  impl_->connectDeadline = localMicros() + static_cast<int64_t>(settings.timeoutMs) * 1000;
+  return success();
+}
+
+Status RoomConnection::openTransport() {
+  initialiseEnet();
+  const ConnectSettings& settings = settings_;
   ENetAddress address{};
   if (enet_address_set_host(&address, settings.host.c_str()) != 0) {
     setProblem("cannot resolve the host name");
@@ -151,27 +172,52 @@ Status RoomConnection::connect(const ConnectSettings& settings) {
     return Status::failure("connect: no free peer to connect with");
   }
   enet_peer_timeout(impl_->peer, ENET_PEER_TIMEOUT_LIMIT, settings.timeoutMs / 2, settings.timeoutMs);
-  state_ = ConnectionState::Connecting;
-  joinDeadline_ = 0;
-  abandonedJoins_ = 0;
-  helloRefused_ = false;
-  lastHeard_ = localMicros();
-  probeSince_ = 0;
-  lastProbe_ = 0;
-  disconnectRequested_ = false;
-  paused_ = false;
-  inLobby_ = false;
-  stats_ = {};
-  roomList_.clear();
-  clock_.reset();
-  pingsAnswered_ = 0;
   impl_->connectDeadline = localMicros() + static_cast<int64_t>(settings.timeoutMs) * 1000;
   return success();
 }
 
+// The room is on another node of the service: off to it, with the name and the lobby kept, and the
+// join carried on there with the seat held for this client. The game sees one join.
+void RoomConnection::followRedirect(JoinRedirect&& m) {
+  const size_t colon = m.address.rfind(':');
+  const int port = colon == std::string::npos ? 0 : std::atoi(m.address.c_str() + colon + 1);
+  auto fail = [&](std::string text) {
+    state_ = inLobby_ ? ConnectionState::JoinedLobby : ConnectionState::ConnectedToMaster;
+    joinDeadline_ = 0;
+    if (joinKind_ == JoinRequest::Random || joinKind_ == JoinRequest::RandomOrCreate) {
+      push(RandomJoinFailed{RefusalCode::RoomNotFound, std::move(text)});
+    } else {
+      push(JoinFailed{joinKind_, RefusalCode::RoomNotFound, std::move(text)});
+    }
+  };
+  if (colon == std::string::npos || colon == 0 || port <= 0 || port > 65535) {
+    fail("the service sent this join to \"" + m.address + "\", which is no address");
+    return;
+  }
+  impl_->close();  // the goodbye ends the session on the node left behind
+  settings_.host = m.address.substr(0, colon);
+  settings_.port = static_cast<uint16_t>(port);
+  if (auto opened = openTransport(); !opened.ok()) {
+    onConnectionClosed(DisconnectReason::None);
+    return;
+  }
+  redirecting_ = true;
+  redirectRoom_ = std::move(m.room);
+  redirectReservation_ = m.reservation;
+  redirectedJoin_ = true;
+  sessionToken_ = 0;  // the session was the other node's
+  const int64_t now = localMicros();
+  lastHeard_ = now;
+  probeSince_ = 0;
+  lastProbe_ = 0;
+  joinDeadline_ = now + static_cast<int64_t>(settings_.joinTimeoutMs) * 1000;
+  clock_.reset();
+  pingsAnswered_ = 0;
+}
+
 void RoomConnection::disconnect() {
   if (impl_->peer == nullptr) return;
-  if (state_ == ConnectionState::Connecting) {
+  if (state_ == ConnectionState::Connecting || redirecting_) {
     impl_->close();
     onConnectionClosed(DisconnectReason::None);
     return;
@@ -199,6 +245,9 @@ void RoomConnection::onConnectionClosed(DisconnectReason reason) {
   }
   impl_->dropOutbox();
   impl_->peer = nullptr;
+  redirecting_ = false;
+  redirectedJoin_ = false;
+  quietLobbyJoins_ = 0;
   clearRoom();
   inLobby_ = false;
   stats_ = {};
@@ -253,12 +302,12 @@ void RoomConnection::poll() {
     if (t.host != nullptr) t.close();
     return;
   }
-  if (state_ == ConnectionState::Connecting && now > t.connectDeadline) {
+  if ((state_ == ConnectionState::Connecting || redirecting_) && now > t.connectDeadline) {
     t.close();
     onConnectionClosed(DisconnectReason::Timeout);
     return;
   }
-  if (isConnected()) {
+  if (isConnected() && !redirecting_) {
     // The transport's own pings and acknowledgements count as the service's voice too: an idle
     // connection hears from it every half second without a probe of ours.
     if (t.peer->lastReceiveTime != t.lastTransportReceive) {
@@ -312,7 +361,8 @@ void RoomConnection::checkJoinDeadline(int64_t now) {
 
 void RoomConnection::flush() {
   Impl& t = *impl_;
-  if (t.peer == nullptr) return;
+  // Until the transport is connected, whatever is handed to it would be dropped.
+  if (t.peer == nullptr || t.peer->state != ENET_PEER_STATE_CONNECTED) return;
   sendPendingStates();
   for (Impl::Outgoing& o : t.outbox) {
     if (enet_peer_send(t.peer, o.channel, o.packet) != 0) enet_packet_destroy(o.packet);
@@ -393,9 +443,20 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
   std::visit(
       Overloaded{
           [&](Welcome& m) {
-            if (state_ != ConnectionState::Connecting) return;
+            if (state_ != ConnectionState::Connecting && !redirecting_) return;
             clock_.addSample(impl_->helloSentAt, m.serverTimeMicros, receivedAt);
             sessionToken_ = m.sessionToken;
+            if (redirecting_) {
+              redirecting_ = false;
+              nextPing_ = 0;
+              if (inLobby_) {
+                ++quietLobbyJoins_;
+                (void)queue(JoinLobby{});
+              }
+              (void)queue(JoinReserved{std::move(redirectRoom_), redirectReservation_});
+              flush();
+              return;
+            }
             problem_ = {};
             state_ = ConnectionState::ConnectedToMaster;
             nextPing_ = 0;
@@ -406,6 +467,10 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
           [&](RoomList& m) { roomList_ = std::move(m.rooms); },
           [&](protocol::LobbyJoined&) {
             inLobby_ = true;
+            if (quietLobbyJoins_ > 0) {
+              --quietLobbyJoins_;  // the lobby of the node a redirect led to: the game is in it already
+              return;
+            }
             if (state_ == ConnectionState::JoiningLobby) state_ = ConnectionState::JoinedLobby;
             push(LobbyJoined{});
           },
@@ -416,13 +481,23 @@ void RoomConnection::handleMessage(Message&& message, int64_t receivedAt) {
             }
             if (state_ == ConnectionState::Joining) state_ = lobbyOrMaster;
             joinDeadline_ = 0;
+            // A join carried on at another node is answered as the join the game asked for.
+            if (std::exchange(redirectedJoin_, false)) m.request = joinKind_;
             if (m.request == JoinRequest::Random) {
               push(RandomJoinFailed{m.code, std::move(m.text)});
             } else {
               push(JoinFailed{m.request, m.code, std::move(m.text)});
             }
           },
+          [&](JoinRedirect& m) {
+            if (state_ != ConnectionState::Joining) {
+              if (abandonedJoins_ > 0) --abandonedJoins_;  // the answer to a join given up at its deadline
+              return;
+            }
+            followRedirect(std::move(m));
+          },
           [&](protocol::RoomJoined& m) {
+            redirectedJoin_ = false;
             if (state_ != ConnectionState::Joining && abandonedJoins_ > 0) {
               // Too late: the join was given up and reported failed. Out again at once; the count
               // stays for the RoomLeft that answers this leave.

@@ -209,6 +209,8 @@ class RoomConnection {
   };
 
   int64_t localMicros() const;
+  Status openTransport();
+  void followRedirect(protocol::JoinRedirect&& m);
   bool roomReady(std::string_view what, std::string& problem) const;
   Status queue(const protocol::Message& message);
   void push(RoomEvent event);
@@ -237,6 +239,13 @@ class RoomConnection {
   protocol::JoinRequest joinKind_ = protocol::JoinRequest::Random;
   int abandonedJoins_ = 0;     // joins given up at their deadline whose answers may still come
   bool helloRefused_ = false;  // the service said why it would not take this connection
+  // A join sent on to another node: its transport is being made (redirecting_), then the join is
+  // carried on there (redirectedJoin_) with the seat the first node reserved.
+  bool redirecting_ = false;
+  bool redirectedJoin_ = false;
+  std::string redirectRoom_;
+  uint64_t redirectReservation_ = 0;
+  int quietLobbyJoins_ = 0;
   ConnectionState state_ = ConnectionState::Disconnected;
   bool disconnectRequested_ = false;
   bool inLobby_ = false;

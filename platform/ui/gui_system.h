@@ -112,6 +112,8 @@ class GuiSystem : public ScriptedPointer {
   void endFrame() override;
   void sceneUnloading(Scene&) override;
   void sceneLoaded(Scene&) override;
+  // How many pictures of image widgets have a copy on the renderer now (windowed only).
+  size_t pictureCopies() const { return textures_.size(); }
 
  private:
   struct Action {

@@ -75,6 +75,8 @@ std::vector<Message> samples() {
       Pong{-5, 77},
       Refusal{MessageType::Destroy, RefusalCode::NotOwner, 3001, "not yours"},
       JoinOrCreateRoom{"4821", 8},
+      JoinRedirect{JoinRequest::Random, "4821", "10.0.0.2:5055", 0x1122334455667788ull},
+      JoinReserved{"4821", 0x1122334455667788ull},
   };
 }
 
@@ -207,7 +209,7 @@ TEST(MessageCodec, DecodersRejectMalformedMessagesWithTheReason) {
        "maxPlayers: must be 1..64"},
       {"unknown refusal code",
        Bytes(MessageType::JoinRefused).u8(0).u8(static_cast<uint8_t>(kLastRefusalCode) + 1).text("").done(),
-       false, "code: 21 is not a known value"},
+       false, "code: 22 is not a known value"},
       {"count beyond its bound", Bytes(MessageType::Instantiate).u32(0).text("p").repeat(0, 28).u8(17).done(),
        true, "viewIds: has 17 items, at most 16"},
       {"count beyond the bytes left",

@@ -380,6 +380,27 @@ struct BadClipCase {
   const char* expected;  // the problem that must be logged
 };
 
+// A scene change frees the clips only the old scene used (their samples and the device's upload); a clip
+// the new scene uses too is the same clip, not made again.
+TEST_F(AudioEngineTest, ASceneChangeFreesTheClipsOnlyTheOldSceneUsed) {
+  write(dir / "build.json", R"({"scenes": ["One", "Two"]})");
+  write(dir / "scenes/Two.json", R"({"objects": [
+    {"name": "Again", "components": [{"type": "AudioSource", "fields": {"clip": "sounds/Half"}}]}]})");
+  auto e = engineWithScene(R"({"objects": [
+    {"name": "Both", "components": [{"type": "AudioSource", "fields": {"clip": "sounds/Half"}}]},
+    {"name": "Only", "components": [{"type": "AudioSource", "fields": {"clip": "sounds/Second"}}]}]})");
+  runFor(*e, 0.2);  // both play, so both are uploaded to the device
+  std::weak_ptr<const AudioClip> only = e->find("Only")->getComponent<AudioSource>()->clip->clip();
+  const AudioClip* both = e->find("Both")->getComponent<AudioSource>()->clip->clip().get();
+  ASSERT_TRUE(e->loadSceneNow("Two"));
+  EXPECT_TRUE(only.expired()) << "nothing holds the old scene's own clip any more";
+  EXPECT_FALSE(e->resources().cached<AudioClipResource>("sounds/Second"));
+  EXPECT_EQ(e->find("Again")->getComponent<AudioSource>()->clip->clip().get(), both);
+  runFor(*e, 0.2);
+  EXPECT_TRUE(e->find("Again")->getComponent<AudioSource>()->isPlaying());
+  EXPECT_EQ(problems(*e), 0u);
+}
+
 TEST_F(AudioEngineTest, BadClipPathsAreContentProblemsNamingTheField) {
   write(dir / "resources/sounds/Broken.json", R"({"duration": -1, "parts": [{"type": "tone"}]})");
   write(dir / "outside.json", toneDefinition(0.5));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 #include "lobby/lobby.h"
@@ -17,6 +18,7 @@
 #include "platform/scene/content_scenes.h"
 #include "platform/storage/preferences.h"
 #include "platform/ui/gui_system.h"
+#include "platform/ui/sprite.h"
 #include "platform/ui/ui_types.h"
 #include "tests/support/test_paths.h"
 
@@ -46,6 +48,11 @@ class StartScreensInAWindow : public ::testing::Test {
     window = render::Window::open(settings, &error);
     ASSERT_TRUE(window) << error;
     folder = testing::freshTestFolder();
+    start(testing::sourceContentFolder());
+  }
+  // A fresh engine on the window, its content from `content`.
+  void start(const std::filesystem::path& content) {
+    engine.reset();
     auto registry = std::make_shared<TypeRegistry>();
     ui::registerTypes(*registry);
     render::registerTypes(*registry);
@@ -54,7 +61,7 @@ class StartScreensInAWindow : public ::testing::Test {
     EngineConfig c;
     c.name = "screens";
     c.registry = registry;
-    c.contentDir = testing::sourceContentFolder();
+    c.contentDir = content;
     c.configDir = folder / "config";
     c.seed = 1;
     c.captureLog = true;
@@ -128,6 +135,40 @@ TEST_F(StartScreensInAWindow, BothScreensDrawTheirWidgetsAndTheStartScreenItsEnt
   const uint8_t* womanShirt = gender.pixel(810, 400);
   EXPECT_GT(manShirt[2], manShirt[0]) << "the man's blue shirt";
   EXPECT_GT(womanShirt[0], womanShirt[2]) << "the woman's rose shirt";
+}
+
+// The pictures of image widgets on the GL renderer go with the last scene that shows them.
+TEST_F(StartScreensInAWindow, ASceneChangeReleasesThePicturesOnlyTheOldSceneShowed) {
+  const auto content = folder / "content";
+  std::filesystem::create_directories(content / "resources/ui");
+  for (const char* name : {"old", "shared"})
+    ASSERT_TRUE(render::writePng(content / "resources/ui" / (std::string(name) + ".png"), render::Image(4, 4, 0xff3366ffu)));
+  auto write = [](const std::filesystem::path& p, const std::string& text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  };
+  auto image = [](const char* name, const char* picture, int x) {
+    return std::string(R"({"name": ")") + name + R"(", "position": [)" + std::to_string(x) +
+           R"(, 0, 0], "components": [{"type": "RectTransform", "fields": {"size": [100, 100]}},
+            {"type": "Image", "fields": {"sprite": ")" + picture + R"("}}]})";
+  };
+  write(content / "build.json", R"({"scenes": ["Old", "New"]})");
+  write(content / "scenes/Old.json", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
+                                         image("A", "ui/old", -200) + "," + image("B", "ui/shared", 200) + "]}]}");
+  write(content / "scenes/New.json", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
+                                         image("C", "ui/shared", 0) + "]}]}");
+  start(content);
+  ASSERT_TRUE(engine->loadSceneNow("Old"));
+  engine->step();
+  EXPECT_EQ(gui->pictureCopies(), 2u);
+  ASSERT_TRUE(engine->loadSceneNow("New"));
+  EXPECT_EQ(gui->pictureCopies(), 1u) << "the old scene's own picture is released, the shared one kept";
+  EXPECT_FALSE(engine->resources().cached<ui::ImageResource>("ui/old"));
+  engine->step();
+  EXPECT_EQ(gui->pictureCopies(), 1u);
+  ASSERT_TRUE(engine->loadSceneNow("Old"));
+  engine->step();
+  EXPECT_EQ(gui->pictureCopies(), 2u);
 }
 
 TEST_F(StartScreensInAWindow, AMouseClickOnACardStoresTheChoiceAndLoadsTheWorld) {
