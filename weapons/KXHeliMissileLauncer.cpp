@@ -1,6 +1,7 @@
 #include "weapons/KXHeliMissileLauncer.h"
 
 #include "platform/input/input.h"
+#include "platform/net/net_system.h"
 #include "platform/ui/gui.h"
 #include "weapons/KXObjectiveFinder.h"
 #include "weapons/MissileTrajectory.h"
@@ -99,11 +100,24 @@ SceneObject* KXHeliMissileLauncer::GetClosestObject(const std::string& _tag) con
   return best;
 }
 
+bool KXHeliMissileLauncer::offline() const {
+  auto* net = engine().system<net::NetSystem>();
+  return !networkView() || !net || !net->inRoom();
+}
+
+SceneObject* KXHeliMissileLauncer::seekerTarget() const {
+  // Alone there are no other players' helicopters: the enemies are what a seeker is for.
+  if (offline()) {
+    if (SceneObject* enemy = GetClosestObject(kEnemyTag)) return enemy;
+  }
+  return GetClosestObject(isMine() ? "remote" : "Player");
+}
+
 void KXHeliMissileLauncer::RPCGunFire(bool isHeatSeeking, Vec3 pos, Quat rot) {
   const std::string owner = ownerName();
   const float damage = multiplayerDamageToApply;
   if (isHeatSeeking) {
-    SceneObject* target = GetClosestObject(isMine() ? "remote" : "Player");
+    SceneObject* target = seekerTarget();
     if (target && heatSeekingMissilePrefab) {
       Ref<SceneObject> aim(target);
       engine().instantiate(*heatSeekingMissilePrefab, pos, rot, nullptr, [&](SceneObject& m) {

@@ -14,7 +14,8 @@
 // the later in the scene's order.
 //
 // A launcher without a networked view (the single-player scenes) owns itself and runs its
-// "RPCGunFire" locally.
+// "RPCGunFire" locally. Offline (no view, or not in a room) a heat-seeker goes for the nearest object
+// tagged "enemy" first, and only when there is none for the tag above: alone, nobody is "remote".
 
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@ class KXHeliMissileLauncer : public quelmo::net::NetworkBehaviour {
 
   static constexpr float kLaunchWait = 0.4f;
   static constexpr int32_t kHeatSeekingKeyPresses = 30;
+  static constexpr const char* kEnemyTag = "enemy";
 
   // --- settings and state (content names) ---
   std::shared_ptr<const quelmo::Template> missile;
@@ -64,6 +66,10 @@ class KXHeliMissileLauncer : public quelmo::net::NetworkBehaviour {
   [[nodiscard]] quelmo::Routine launch(std::shared_ptr<const quelmo::Template> which);
   void request(const std::shared_ptr<const quelmo::Template>& which);
   std::string ownerName() const;
+  // Not in a room: no networked view, or no room joined.
+  bool offline() const;
+  // The object a heat-seeker from this launcher follows on this peer, or none.
+  quelmo::SceneObject* seekerTarget() const;
 };
 
 }  // namespace TarnHeliproject

@@ -97,7 +97,6 @@ class Resources {
   bool cached(const std::string& path) const {
     return cache_.count(std::make_pair(std::type_index(typeid(T)), path)) > 0;
   }
-  size_t cachedCount() const { return cache_.size(); }
 
  private:
   std::filesystem::path contentDir_;

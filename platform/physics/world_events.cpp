@@ -129,10 +129,13 @@ void PhysicsWorld::Impl::postStep() {
       touching.erase(found);  // a slot was reused: the old pair died with its collider, silently
     }
 
+    // A point touches when it overlaps, or when the solver pushed the bodies apart through it this step
+    // (a fast body that glanced off is already clear again when the step ends).
     int deepest = -1;
     for (int k = 0; k < count; ++k) {
-      if (m->getContactPoint(k).getDistance() <= 0.0f &&
-          (deepest < 0 || m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance())) {
+      const btManifoldPoint& p = m->getContactPoint(k);
+      if ((p.getDistance() <= 0.0f || p.getAppliedImpulse() > 0.0f) &&
+          (deepest < 0 || p.getDistance() < m->getContactPoint(deepest).getDistance())) {
         deepest = k;
       }
     }

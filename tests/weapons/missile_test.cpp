@@ -147,6 +147,35 @@ TEST_F(MissileTest, TheNearestTaggedObjectIsChosenAndOfEqualOnesTheLater) {
   }
 }
 
+// Alone (no networked view, no room) nobody is "remote": a seeker goes for the nearest enemy, and only
+// without one for the tag of the networked rule.
+TEST_F(MissileTest, AloneAHeatSeekerGoesForTheNearestEnemyFirst) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> targets;  // name, tag; at 40, 50, 60 ... ahead
+    std::string chosen;
+  };
+  const Case cases[] = {
+      {"an enemy before a nearer remote one", {{"Remote", "remote"}, {"Enemy", "enemy"}}, "Enemy"},
+      {"the nearer of two enemies", {{"Near", "enemy"}, {"Far", "enemy"}}, "Near"},
+      {"no enemy: the remote one", {{"Remote", "remote"}, {"Other", "Player"}}, "Remote"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string objects = "[" + kGround + "," + launcherAt({0, 20, 0});
+    float z = 40;
+    for (const auto& [name, tag] : c.targets) objects += "," + marker(name, tag, {0, 20, z += 10});
+    load(objects + "]");
+    launcher().MUI_ShootHeatSeeking();
+    runUntil(0.45);
+    ASSERT_EQ(missiles().size(), 1u);
+    auto* finder = missiles().front()->object().getComponent<KXObjectiveFinder>();
+    ASSERT_NE(finder, nullptr);
+    ASSERT_TRUE(finder->target);
+    EXPECT_EQ(finder->target->name(), c.chosen);
+  }
+}
+
 TEST_F(MissileTest, AHeatSeekingLaunchWithoutATargetMakesNoMissileButLogsAndFreesTheLauncher) {
   load("[" + kGround + "," + launcherAt({0, 20, 0}) + "]");
   launcher().MUI_ShootHeatSeeking();

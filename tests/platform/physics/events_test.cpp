@@ -95,6 +95,41 @@ TEST_F(EventTest, ImpactVelocityIsTakenBeforeTheSolver) {
   EXPECT_LT(std::abs(world.velocity(box).y), 2.0f);
 }
 
+// A fast, swept body that only clips the corner of a kinematic one glances off; the solver has parted
+// them again by the end of the step, and the touch is still reported.
+TEST(GlancingContact, AFastBodyThatGlancesOffAnEdgeIsReported) {
+  struct Case {
+    float x;  // lateral offset of the projectile's path from the target's centre
+    int begins;
+  };
+  const Case cases[] = {{0.0f, 1}, {1.5f, 1}, {1.7f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    PhysicsWorld w;
+    BodyDesc t;
+    t.type = BodyType::Kinematic;
+    t.pose.position = {0, 0, 60};
+    ColliderDesc tc;
+    tc.shape = BoxShape{{1.4f, 1.4f, 4.5f}};
+    const ColliderHandle target = w.addCollider(w.createBody(t), tc);
+    BodyDesc d;
+    d.pose.position = {c.x, 0, 0};
+    d.mass = 0.1f;
+    d.useGravity = false;
+    d.continuous = true;
+    d.velocity = {0, 0, 80};
+    ColliderDesc s;
+    s.shape = BoxShape{{0.15f, 0.15f, 0.75f}};
+    w.addCollider(w.createBody(d), s);
+    int begins = 0;
+    for (int i = 0; i < 60; ++i) {
+      for (const auto& e : w.step().contacts)
+        begins += e.kind == ContactEvent::Kind::Begin && (e.colliderA == target || e.colliderB == target);
+    }
+    EXPECT_EQ(begins, c.begins);
+  }
+}
+
 TEST_F(EventTest, RestingContactBeginsOnceAndEndsOnce) {
   ColliderHandle floor = addFloor(world);
   BodyHandle box = addBox(world, {0, 0.52f, 0});
