@@ -56,8 +56,10 @@ class Resources {
   template <class T>
   void registerLoader(Loader loader, Keep keep = Keep::ForEngine) {
     loaders_[std::type_index(typeid(T))] = std::move(loader);
-    if (keep == Keep::WhileUsed) released_.insert(std::type_index(typeid(T)));
-    else released_.erase(std::type_index(typeid(T)));
+    if (keep == Keep::WhileUsed)
+      released_.insert(std::type_index(typeid(T)));
+    else
+      released_.erase(std::type_index(typeid(T)));
   }
   template <class T>
   std::shared_ptr<const T> load(const std::string& path, std::string& error) {

@@ -56,8 +56,9 @@ std::string templateChainText(const std::vector<std::string>& chain, const std::
 }  // namespace
 
 SceneObject* ContentBuilder::buildObject(const nlohmann::json& def, SceneObject* parent,
-                                         const std::string& parentPath, size_t index, const BuildOptions& options,
-                                         ContentProblems& problems, std::vector<Deferred>& deferred, Paths& paths) {
+                                         const std::string& parentPath, size_t index,
+                                         const BuildOptions& options, ContentProblems& problems,
+                                         std::vector<Deferred>& deferred, Paths& paths) {
   auto problem = [&](const std::string& path, const std::string& field, const std::string& message) {
     problems.push_back({options.file, path, field, message});
   };
@@ -95,7 +96,8 @@ SceneObject* ContentBuilder::buildObject(const nlohmann::json& def, SceneObject*
       if (std::find(chain.begin(), chain.end(), templatePath) != chain.end()) {
         // Nothing of the repeated copy is built: it would hold another copy, and so on.
         problem(path, "template",
-                "template \"" + templatePath + "\" contains itself (" + templateChainText(chain, templatePath) + ")");
+                "template \"" + templatePath + "\" contains itself (" +
+                    templateChainText(chain, templatePath) + ")");
         return nullptr;
       }
       tmpl = engine_.resources().load<Template>(templatePath, error);
@@ -122,8 +124,10 @@ SceneObject* ContentBuilder::buildObject(const nlohmann::json& def, SceneObject*
   if (!o) o = &scene_.createObjectForConstruction(name, parent);
   if (named) o->setName(name);
   PathEntry& entry = paths[path];
-  if (++entry.count == 1) entry.object = o;
-  else if (entry.count == 2) problem(path, "name", "another object of this file has the same path");
+  if (++entry.count == 1)
+    entry.object = o;
+  else if (entry.count == 2)
+    problem(path, "name", "another object of this file has the same path");
 
   Context ctx(engine_, deferred);
   ctx.objectPath = path;
@@ -306,8 +310,8 @@ std::vector<SceneObject*> ContentBuilder::build(const nlohmann::json& objects, c
     }
     if (found->second.count > 1) {
       problems.push_back({options.file, d.fromObject, d.field,
-                          "ambiguous reference to \"" + d.path + "\": " + std::to_string(found->second.count) +
-                              " objects have this path"});
+                          "ambiguous reference to \"" + d.path +
+                              "\": " + std::to_string(found->second.count) + " objects have this path"});
       continue;
     }
     SceneObject* target = found->second.object;

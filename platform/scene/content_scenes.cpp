@@ -167,7 +167,8 @@ ContentProblems checkContent(const std::shared_ptr<TypeRegistry>& registry, cons
       }
       // Other resource kinds (sound definitions) share the folder; only templates hold "object".
       if (json->is_object() && json->contains("object")) {
-        std::string templatePath = std::filesystem::relative(f, resources).replace_extension().generic_string();
+        std::string templatePath =
+            std::filesystem::relative(f, resources).replace_extension().generic_string();
         checkObjects(engine, nlohmann::json::array({(*json)["object"]}), rel, templatePath, problems);
       }
     }

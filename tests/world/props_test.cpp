@@ -203,14 +203,32 @@ TEST_F(Props, TrampolineGoneForTwoSecondsFromTheFirstEntry) {
   expectNoErrors(*engine);
 }
 
+// A bare car of the car package: body, collider and four wheels, lying on its side.
+std::string plainCar(const std::string& name, Vec3 p) {
+  std::string wheels, refs;
+  const char* names[] = {"FL", "FR", "RL", "RR"};
+  const float xs[] = {-0.8f, 0.8f, -0.8f, 0.8f}, zs[] = {1.4f, 1.4f, -1.4f, -1.4f};
+  for (int i = 0; i < 4; ++i) {
+    wheels += std::string(i ? ", " : "") + R"({"name": ")" + names[i] + R"(", "position": [)" +
+              std::to_string(xs[i]) + ", 0.35, " + std::to_string(zs[i]) + "]}";
+    refs += std::string(i ? ", " : "") + R"({"ref": ")" + name + "/" + names[i] + R"("})";
+  }
+  return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+         ", " + std::to_string(p.z) + R"(], "rotation": [0, 0, 90], "components": [
+      {"type": "Rigidbody", "fields": {"mass": 1200}},
+      {"type": "BoxCollider", "fields": {"size": [1.8, 1.2, 4.2], "center": [0, 0.8, 0]}},
+      {"type": "CarController", "fields": {"wheels": [)" +
+         refs + "]}}], \"children\": [" + wheels + "]}";
+}
+
 // Two cars lying on their sides: this peer's (controllable) and another player's. A repair point's
 // click puts only this peer's back on its wheels.
 TEST_F(Props, RepairOnlyTheCarThisPeerControls) {
   load(
       "[" + placedProp("Repair1", "RepairPoint", {0, 0, 0}) +
       R"(, {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "fields": {"size": [200, 1, 200]}}]},
-           {"name": "Mine", "template": "VantroVehicles/CarSaloon", "position": [20, 1.2, 0], "rotation": [0, 0, 90]},
-           {"name": "Theirs", "template": "VantroVehicles/CarSaloon", "position": [-20, 1.2, 0], "rotation": [0, 0, 90]},
+)" + plainCar("Mine", {20, 1.2f, 0}) +
+      ", " + plainCar("Theirs", {-20, 1.2f, 0}) + R"(,
            {"name": "Eye", "tag": "MainCamera", "position": [0, 4, -12], "rotation": [10, 0, 0],
             "components": [{"type": "Camera"}]}])");
   auto& mine = get<packages::CarController>("Mine");

@@ -227,7 +227,8 @@ TEST_F(RenderBinding, ASceneChangeReleasesTheTexturesAndMeshesOnlyTheOldSceneUse
   const render::TextureId old = itemOf("Gone").materials[0].texture;
   const render::MeshId model = itemOf("Model").mesh;
   const render::Renderer& renderer = system().renderer();
-  ASSERT_TRUE(renderer.alive(shared) && renderer.alive(old) && renderer.alive(model) && renderer.alive(keptId));
+  ASSERT_TRUE(renderer.alive(shared) && renderer.alive(old) && renderer.alive(model) &&
+              renderer.alive(keptId));
   EXPECT_EQ(system().textureCopies(), 3u);
   EXPECT_EQ(system().meshCopies(), 1u);
 

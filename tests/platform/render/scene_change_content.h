@@ -23,7 +23,8 @@ inline void writeSceneChangeContent(const std::filesystem::path& dir) {
   write(dir / "build.json", R"({"scenes": ["Old", "New"]})");
   std::filesystem::create_directories(dir / "resources/textures");
   for (const char* name : {"shared", "old", "kept"})
-    if (!render::writePng(dir / "resources/textures" / (std::string(name) + ".png"), render::Image(2, 2, 0xff00ffffu)))
+    if (!render::writePng(dir / "resources/textures" / (std::string(name) + ".png"),
+                          render::Image(2, 2, 0xff00ffffu)))
       throw std::runtime_error("cannot write the test's pictures");
   std::vector<float> positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
   std::string bytes(positions.size() * sizeof(float), '\0');

@@ -235,12 +235,13 @@ TEST_F(ContentTest, BrokenContentIsReportedWithFileObjectAndField) {
        "scenes/One.json: A: position: expected a vector [x, y, z]"},
       {"missing resource",
        R"({"objects": [{"name": "A", "components": [{"type": "Linker", "fields": {"words": "lists/none"}}]}]})",
-       "scenes/One.json: A: Linker.words: no text resource \"lists/none\" (resources/lists/none.txt does not exist)"},
+       "scenes/One.json: A: Linker.words: no text resource \"lists/none\" (resources/lists/none.txt does not "
+       "exist)"},
       {"missing template", R"({"objects": [{"name": "A", "template": "Things/Gone"}]})",
        "scenes/One.json: A: template: resources/Things/Gone.json: the file does not exist"},
-      {"malformed, the reason in full",
-       "{\"objects\": [{\"name\": \"A\", \"active\": tru}]}",
-       "scenes/One.json: malformed JSON at line 1, column 41: syntax error while parsing value - invalid literal; "
+      {"malformed, the reason in full", "{\"objects\": [{\"name\": \"A\", \"active\": tru}]}",
+       "scenes/One.json: malformed JSON at line 1, column 41: syntax error while parsing value - invalid "
+       "literal; "
        "last read: '\"active\": tru}'"},
       {"number past a double", R"({"objects": [{"name": "A", "position": [0, 1e400, 0]}]})",
        "scenes/One.json: malformed JSON at line 1, column 44: number overflow parsing '1e400'"},
@@ -248,10 +249,12 @@ TEST_F(ContentTest, BrokenContentIsReportedWithFileObjectAndField) {
        R"({"objects": [{"name": "A", "components": [{"type": "Linker", "fields": {"speed": 1e39}}]}]})",
        "scenes/One.json: A: Linker.speed: 1e+39 is out of the range of a float (at most about 3.4e38)"},
       {"position past a float", R"({"objects": [{"name": "A", "position": [0, -1e300, 0]}]})",
-       "scenes/One.json: A: position: element 1: -1e+300 is out of the range of a float (at most about 3.4e38)"},
+       "scenes/One.json: A: position: element 1: -1e+300 is out of the range of a float (at most about "
+       "3.4e38)"},
       {"zero quaternion", R"({"objects": [{"name": "A", "rotation": {"quat": [0, 0, 0, 0]}}]})",
        "scenes/One.json: A: rotation: a zero quaternion is no rotation (x, y, z and w must not all be 0)"},
-      {"empty name", R"({"objects": [{"name": "A", "children": [{"name": "K"}, {"name": "", "children": [{"name": "C"}]}]}]})",
+      {"empty name",
+       R"({"objects": [{"name": "A", "children": [{"name": "K"}, {"name": "", "children": [{"name": "C"}]}]}]})",
        "scenes/One.json: A/(unnamed 2): name: an object's name must not be empty"},
       {"duplicate path", R"({"objects": [{"name": "A", "children": [{"name": "C"}, {"name": "C"}]}]})",
        "scenes/One.json: A/C: name: another object of this file has the same path"},
@@ -279,8 +282,9 @@ TEST_F(ContentTest, BrokenContentIsReportedWithFileObjectAndField) {
     std::string all;
     for (auto& p : problems) all += p.text() + "\n";
     EXPECT_NE(all.find(c.expected), std::string::npos) << all;
-    EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
-                            [&](const ContentProblem& p) { return p.text().find(c.expected) != std::string::npos; }),
+    EXPECT_EQ(std::count_if(
+                  problems.begin(), problems.end(),
+                  [&](const ContentProblem& p) { return p.text().find(c.expected) != std::string::npos; }),
               1)
         << "reported once: " << all;
     auto e = makeEngine();
@@ -300,15 +304,19 @@ struct CycleCase {
 TEST_F(ContentTest, TemplatesThatContainThemselvesAreRefusedWithoutBuildingTheRepeat) {
   const CycleCase cases[] = {
       {"directly",
-       {{"Loop/Self", R"({"object": {"name": "Self", "children": [{"name": "Hull"}, {"name": "Again", "template": "Loop/Self"}]}})"}},
+       {{"Loop/Self",
+         R"({"object": {"name": "Self", "children": [{"name": "Hull"}, {"name": "Again", "template": "Loop/Self"}]}})"}},
        "Loop/Self",
-       "resources/Loop/Self.json: Self/Again: template: template \"Loop/Self\" contains itself (Loop/Self -> Loop/Self)",
+       "resources/Loop/Self.json: Self/Again: template: template \"Loop/Self\" contains itself (Loop/Self -> "
+       "Loop/Self)",
        {"Self", "Hull"}},
       {"through another",
        {{"Loop/A", R"({"object": {"name": "A", "children": [{"name": "ToB", "template": "Loop/B"}]}})"},
-        {"Loop/B", R"({"object": {"name": "B", "children": [{"name": "Wing"}, {"name": "ToA", "template": "Loop/A"}]}})"}},
+        {"Loop/B",
+         R"({"object": {"name": "B", "children": [{"name": "Wing"}, {"name": "ToA", "template": "Loop/A"}]}})"}},
        "Loop/A",
-       "resources/Loop/B.json: B/ToA: template: template \"Loop/A\" contains itself (Loop/A -> Loop/B -> Loop/A)",
+       "resources/Loop/B.json: B/ToA: template: template \"Loop/A\" contains itself (Loop/A -> Loop/B -> "
+       "Loop/A)",
        {"A", "ToB", "Wing"}},
   };
   write(dir / "scenes/Two.json", R"({"objects": []})");
@@ -319,7 +327,8 @@ TEST_F(ContentTest, TemplatesThatContainThemselvesAreRefusedWithoutBuildingTheRe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& [path, text] : c.templates) write(dir / "resources" / (std::string(path) + ".json"), text);
+    for (const auto& [path, text] : c.templates)
+      write(dir / "resources" / (std::string(path) + ".json"), text);
     write(dir / "scenes/One.json", std::string(R"({"objects": [{"template": ")") + c.placed + R"("}]})");
     std::string all;
     for (auto& p : checkContent(registry, dir)) all += p.text() + "\n";
@@ -335,7 +344,8 @@ TEST_F(ContentTest, TemplatesThatContainThemselvesAreRefusedWithoutBuildingTheRe
     twoCopies.insert(twoCopies.end(), c.oneCopy.begin(), c.oneCopy.end());
     EXPECT_EQ(namesOf(e->scene()), twoCopies);
     EXPECT_EQ(e->log().countContaining(c.expected), 2u);
-    for (const auto& [path, text] : c.templates) std::filesystem::remove(dir / "resources" / (std::string(path) + ".json"));
+    for (const auto& [path, text] : c.templates)
+      std::filesystem::remove(dir / "resources" / (std::string(path) + ".json"));
   }
 }
 
@@ -343,7 +353,9 @@ TEST_F(ContentTest, TemplatesThatContainThemselvesAreRefusedWithoutBuildingTheRe
 TEST_F(ContentTest, ATemplatePlacedTwiceIsNoCycle) {
   write(dir / "resources/Rack/Shelf.json", R"({"object": {"name": "Shelf", "children": [
     {"name": "Left", "template": "Things/Pair"}, {"name": "Right", "template": "Things/Pair"}]}})");
-  write(dir / "scenes/One.json", R"({"objects": [{"name": "S", "template": "Rack/Shelf"}, {"name": "P", "template": "Things/Pair"}]})");
+  write(
+      dir / "scenes/One.json",
+      R"({"objects": [{"name": "S", "template": "Rack/Shelf"}, {"name": "P", "template": "Things/Pair"}]})");
   write(dir / "scenes/Two.json", R"({"objects": []})");
   EXPECT_TRUE(checkContent(registry, dir).empty());
   auto e = makeEngine();
@@ -360,11 +372,12 @@ TEST_F(ContentTest, SceneFilesOutsideTheBuildListAreCheckedAndNamed) {
   write(dir / "scenes/old/Draft.json", R"({"objects": []})");
   std::vector<std::string> texts;
   for (auto& p : checkContent(registry, dir)) texts.push_back(p.text());
-  EXPECT_EQ(texts, (std::vector<std::string>{
-                       "scenes/Spare.json: not in the build list: build.json lists no scene \"Spare\"",
-                       "scenes/old/Draft.json: not in the build list: build.json lists no scene \"old/Draft\"",
-                       "scenes/Spare.json: A: Nope: unknown component type",
-                   }));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "scenes/Spare.json: not in the build list: build.json lists no scene \"Spare\"",
+                "scenes/old/Draft.json: not in the build list: build.json lists no scene \"old/Draft\"",
+                "scenes/Spare.json: A: Nope: unknown component type",
+            }));
 }
 
 // A scene that cannot be loaded says why once and is never reported as loaded.
@@ -373,7 +386,9 @@ TEST_F(ContentTest, AFailedLoadIsNotLoggedAsLoaded) {
   auto e = makeEngine();
   ASSERT_TRUE(e->loadSceneNow("One"));
   EXPECT_FALSE(e->loadSceneNow("Two"));
-  EXPECT_EQ(e->log().countContaining("Scene \"Two\" could not be loaded: scenes/Two.json: the file does not exist"), 1u);
+  EXPECT_EQ(
+      e->log().countContaining("Scene \"Two\" could not be loaded: scenes/Two.json: the file does not exist"),
+      1u);
   EXPECT_EQ(e->log().countContaining("Loaded scene \"Two\""), 0u);
   EXPECT_EQ(e->log().countContaining("Loaded scene \"One\""), 1u);
 }
@@ -382,9 +397,10 @@ TEST_F(ContentTest, AFailedLoadIsNotLoggedAsLoaded) {
 TEST_F(ContentTest, NotANumberIsRefusedByEveryNumberReader) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   nlohmann::json objects = nlohmann::json::array();
-  objects.push_back({{"name", "A"},
-                     {"position", {0, nan, 0}},
-                     {"components", {{{"type", "Linker"}, {"fields", {{"speed", nan}, {"distance", nan}}}}}}});
+  objects.push_back(
+      {{"name", "A"},
+       {"position", {0, nan, 0}},
+       {"components", {{{"type", "Linker"}, {"fields", {{"speed", nan}, {"distance", nan}}}}}}});
   auto e = makeEngine();
   e->loadSceneNow("One");
   ContentBuilder builder(*e, e->scene());

@@ -142,7 +142,8 @@ TEST_F(StartScreensInAWindow, ASceneChangeReleasesThePicturesOnlyTheOldSceneShow
   const auto content = folder / "content";
   std::filesystem::create_directories(content / "resources/ui");
   for (const char* name : {"old", "shared"})
-    ASSERT_TRUE(render::writePng(content / "resources/ui" / (std::string(name) + ".png"), render::Image(4, 4, 0xff3366ffu)));
+    ASSERT_TRUE(render::writePng(content / "resources/ui" / (std::string(name) + ".png"),
+                                 render::Image(4, 4, 0xff3366ffu)));
   auto write = [](const std::filesystem::path& p, const std::string& text) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
@@ -150,13 +151,16 @@ TEST_F(StartScreensInAWindow, ASceneChangeReleasesThePicturesOnlyTheOldSceneShow
   auto image = [](const char* name, const char* picture, int x) {
     return std::string(R"({"name": ")") + name + R"(", "position": [)" + std::to_string(x) +
            R"(, 0, 0], "components": [{"type": "RectTransform", "fields": {"size": [100, 100]}},
-            {"type": "Image", "fields": {"sprite": ")" + picture + R"("}}]})";
+            {"type": "Image", "fields": {"sprite": ")" +
+           picture + R"("}}]})";
   };
   write(content / "build.json", R"({"scenes": ["Old", "New"]})");
-  write(content / "scenes/Old.json", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
-                                         image("A", "ui/old", -200) + "," + image("B", "ui/shared", 200) + "]}]}");
-  write(content / "scenes/New.json", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
-                                         image("C", "ui/shared", 0) + "]}]}");
+  write(content / "scenes/Old.json",
+        R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
+            image("A", "ui/old", -200) + "," + image("B", "ui/shared", 200) + "]}]}");
+  write(content / "scenes/New.json",
+        R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)" +
+            image("C", "ui/shared", 0) + "]}]}");
   start(content);
   ASSERT_TRUE(engine->loadSceneNow("Old"));
   engine->step();
