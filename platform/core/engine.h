@@ -23,45 +23,17 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/component.h"
 #include "platform/core/engine_log.h"
+#include "platform/core/engine_system.h"
 #include "platform/core/resources.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/symbol.h"
+#include "platform/core/template.h"
 #include "platform/core/type_registry.h"
 #include "platform/core/value.h"
 
 namespace quelmo {
-
-class Template;
-
-// A part of the engine that takes part in the frame loop. Each phase is called at its place in the
-// frame order (see Engine::step).
-class EngineSystem {
- public:
-  virtual ~EngineSystem() = default;
-  virtual void pollInput() {}
-  virtual void pointerEvents() {}
-  virtual void networkDispatch() {}
-  // The library step of one physics step (after the physics hooks), with its contact events.
-  virtual void physicsStep() {}
-  virtual void streamWrites() {}
-  // Before each behaviour's onGui (the interface resets its colour and skin per behaviour).
-  virtual void beforeGuiHook(Component&) {}
-  virtual void render() {}
-  virtual void gui() {}
-  virtual void networkFlush() {}
-  // Once per frame, after everything else (audio renders its samples here).
-  virtual void endFrame() {}
-  virtual void sceneUnloading(Scene&) {}
-  // The new scene exists, still empty; its objects are created next.
-  virtual void sceneStarting(Scene&) {}
-  // The new scene's objects exist, and the resource cache has dropped what only the old scene used
-  // (Resources::releaseUnused): a system drops its own copies of those here.
-  virtual void sceneLoaded(Scene&) {}
-  // Just before the object's components are destroyed (deferred destroy, or scene unload).
-  virtual void objectDestroying(SceneObject&) {}
-};
 
 // Builds scenes from content. platform/scene provides the implementation.
 class SceneSource {
@@ -75,16 +47,6 @@ class SceneSource {
   // Creates the objects of scene `name` in `scene` (with finishConstruction); false with `error` set
   // when the scene cannot be loaded.
   virtual bool populate(Scene& scene, std::string& error) = 0;
-};
-
-// A template resource: something that can be instantiated by copy.
-class Template : public Resource {
- public:
-  static constexpr const char* kResourceKind = "template";
-  // Builds a copy at `position` / `rotation` under `parent` (none: a root). `beforeHooks` runs after
-  // field values are in place and before any hook of the copy runs.
-  virtual SceneObject& instantiate(Scene& scene, Vec3 position, Quat rotation, SceneObject* parent,
-                                   const std::function<void(SceneObject&)>& beforeHooks) const = 0;
 };
 
 struct EngineConfig {

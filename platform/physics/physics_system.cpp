@@ -1,5 +1,6 @@
 #include "platform/physics/physics_system.h"
 
+#include "platform/core/engine.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/mesh_collider.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/render/font.h"
 #include "platform/render/render_system.h"

@@ -27,7 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 #include "platform/input/scripted_pointer.h"
 #include "platform/render/handles.h"
 #include "platform/render/renderer_copies.h"

@@ -20,7 +20,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 
 namespace quelmo::ui {
 

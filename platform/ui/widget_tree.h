@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 #include "platform/ui/gui_types.h"
 #include "platform/ui/rect_transform.h"
 
