@@ -1,8 +1,11 @@
 #include "platform/physics/physics_system.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/joint.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/physics/primitive_meshes.h"
 #include "platform/physics/rigidbody.h"
@@ -144,12 +147,23 @@ void PhysicsSystem::physicsStep() {
     }
   }
   const StepEvents& events = world_->step();
+  // Bodies below other bodies (a ragdoll's limbs under its pelvis) are written after them: a parent's
+  // write moves its children's objects, which must then land where their own bodies are.
+  poseWrites_.clear();
+  bool nested = false;
   for (BodyHandle b : events.movedBodies) {
     auto* body = dynamic_cast<Rigidbody*>(resolve(world_->userId(b)));
     if (!body) continue;
-    Pose p = world_->pose(b);
-    body->transform().setWorldPoseQuietly(p.position, p.rotation);
+    int depth = 0;
+    for (const SceneObject* o = body->object().parent(); o; o = o->parent()) ++depth;
+    nested |= depth > 0;
+    poseWrites_.push_back({depth, body, world_->pose(b)});
   }
+  if (nested) {
+    std::stable_sort(poseWrites_.begin(), poseWrites_.end(),
+                     [](const PoseWrite& x, const PoseWrite& y) { return x.depth < y.depth; });
+  }
+  for (const PoseWrite& w : poseWrites_) w.body->transform().setWorldPoseQuietly(w.pose.position, w.pose.rotation);
   dispatchEvents(events);
 }
 
@@ -295,6 +309,8 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<MeshCollider>();
   registry.add<TerrainCollider>();
   registry.add<CharacterController>();
+  registry.add<ConeTwistJoint>();
+  registry.add<HingeJoint>();
 }
 
 }  // namespace quelmo::physics

@@ -125,6 +125,12 @@ class PhysicsSystem : public EngineSystem {
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> freeSlots_;
   std::vector<std::pair<std::string, std::shared_ptr<const TriangleMesh>>> primitives_;
+  struct PoseWrite {
+    int depth;
+    Rigidbody* body;
+    Pose pose;
+  };
+  std::vector<PoseWrite> poseWrites_;  // of the last step, kept for its capacity
 };
 
 // Adds the physics system (once; later calls return it and ignore `settings`).
@@ -133,7 +139,7 @@ PhysicsSystem& installPhysics(Engine& engine, PhysicsSettings settings = {});
 PhysicsSystem& physicsOf(Engine& engine);
 
 // Rigidbody, BoxCollider, SphereCollider, CapsuleCollider, CylinderCollider, MeshCollider,
-// TerrainCollider and CharacterController. The executable calls it with every folder's.
+// TerrainCollider, CharacterController, ConeTwistJoint and HingeJoint. The executable calls it with every folder's.
 void registerTypes(TypeRegistry& registry);
 
 }  // namespace quelmo::physics

@@ -61,6 +61,9 @@ PhysicsWorld::Impl::Impl(const WorldSettings& settings) : gravity(settings.gravi
 
 PhysicsWorld::Impl::~Impl() {
   // Bullet objects reference shapes owned by the records: take everything out of the world first.
+  for (auto& j : joints) {
+    if (j.constraint) world->removeConstraint(j.constraint.get());
+  }
   for (auto& v : vehicles) {
     if (v->alive) world->removeAction(v->action.get());
   }

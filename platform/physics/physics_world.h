@@ -7,6 +7,7 @@
 // Threading: one thread; nothing here is called from inside Bullet, so any call is allowed between steps,
 // including while reading the events of the last step.
 
+#include "platform/physics/joint_desc.h"
 #include "platform/physics/physics_events.h"
 #include "platform/physics/physics_queries.h"
 #include "platform/physics/physics_types.h"
@@ -126,6 +127,17 @@ class PhysicsWorld {
   // Moves a static collider (the pose its local offset is applied to); ignored for attached colliders,
   // which follow their body.
   void setStaticColliderPose(ColliderHandle collider, const Pose& pose);
+
+  // ---- Joints (joint_desc.h) -------------------------------------------------------------------------
+  // Ties two bodies together. It acts while both bodies are in the world (enabled) and waits, kept,
+  // while either is not; destroying either body destroys it. Throws PhysicsError for a dead or repeated
+  // body, a non-finite frame or limits out of range (naming the value).
+  JointHandle createJoint(const JointDesc& desc);
+  void destroyJoint(JointHandle joint);
+  bool alive(JointHandle joint) const;
+  // Alive and acting: both bodies are in the world.
+  bool jointActive(JointHandle joint) const;
+  std::size_t jointCount() const;
 
   // ---- Queries ----------------------------------------------------------------------------------------
   // First hit along the ray (direction need not be unit; zero length throws PhysicsError). A ray that

@@ -91,9 +91,11 @@ void PhysicsWorld::Impl::addToWorld(BodyRecord& b) {
   if (b.desc.type == BodyType::Dynamic) rb.activate(true);
   applyGravity(b);
   b.inWorld = true;
+  jointsEnter(b);
 }
 
 void PhysicsWorld::Impl::removeFromWorld(BodyRecord& b) {
+  jointsLeave(b);
   if (b.inWorld) world->removeRigidBody(b.rigid.get());
   b.inWorld = false;
 }
@@ -205,6 +207,7 @@ void PhysicsWorld::destroyBody(BodyHandle handle) {
   BodyRecord* b = w.body(handle);
   if (!b) return;
   w.releaseVehiclesOf(handle);
+  w.destroyJointsOf(*b);
   w.removeFromWorld(*b);
   auto release = [&](std::uint32_t slot) {
     ColliderRecord& c = w.colliders[slot];

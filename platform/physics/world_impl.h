@@ -98,6 +98,14 @@ struct BodyRecord {
   // Velocities entering the last step (after forces and drag), for the impact velocity of new contacts.
   btVector3 preLinear{0, 0, 0};
   btVector3 preAngular{0, 0, 0};
+  std::vector<std::uint32_t> joints;  // joint slots that name this body
+};
+
+struct JointRecord {
+  std::uint32_t generation = 1;
+  bool alive = false;
+  JointDesc desc;
+  std::unique_ptr<btTypedConstraint> constraint;  // made each time the joint enters the world
 };
 
 struct TouchingPair {
@@ -123,6 +131,9 @@ struct PhysicsWorld::Impl {
   glm::vec3 gravity{0.0f};
 
   std::vector<BodyRecord> bodies;
+  std::vector<JointRecord> joints;
+  std::vector<std::uint32_t> freeJoints;
+  std::size_t liveJoints = 0;
   std::vector<std::uint32_t> freeBodies;
   std::vector<ColliderRecord> colliders;
   std::vector<std::uint32_t> freeColliders;
@@ -156,6 +167,14 @@ struct PhysicsWorld::Impl {
   void applyGravity(BodyRecord& b);
   void syncTriggers(const BodyRecord& b);
   ObjectKind bodyKind(const BodyRecord& b) const;
+
+  // Joints (world_joints.cpp): a joint is in Bullet's world exactly while both its bodies are.
+  JointRecord* joint(JointHandle h);
+  const JointRecord* joint(JointHandle h) const;
+  void jointsEnter(BodyRecord& b);  // after b entered the world
+  void jointsLeave(BodyRecord& b);  // before b leaves it
+  void destroyJointsOf(BodyRecord& b);
+  void releaseJoint(std::uint32_t slot);
 
   // Colliders and shapes (world_colliders.cpp).
   void buildShape(ColliderRecord& c);

@@ -51,6 +51,9 @@ class CharacterPeers : public ::testing::Test {
     writeTextFile(content_ / "build.json", R"({"scenes": ["Yard"]})");
     writeTextFile(content_ / "scenes/Yard.json", R"({"objects": [{"name": "Floor", "position": [0, -0.5, 0],
         "components": [{"type": "BoxCollider", "fields": {"size": [400, 1, 400]}}]}]})");
+    writeTextFile(content_ / "resources/Test/Crate.json", R"({"object": {"name": "Crate", "components": [
+        {"type": "Rigidbody", "fields": {"mass": 30, "useGravity": false}},
+        {"type": "BoxCollider", "fields": {"size": [0.6, 0.6, 0.6]}}]}})");
   }
   ~CharacterPeers() override { ui::Gui::setChatOpen(false); }
 
@@ -86,16 +89,28 @@ class CharacterPeers : public ::testing::Test {
   }
 
   static void hold(Engine& e, const std::string& key, bool down = true) { inputOf(e).queueKey(key, down); }
-  void round() { peers_.round(); }
+  void round() {
+    peers_.round();
+    if (afterRound) afterRound();
+  }
   void rounds(int n) {
-    for (int i = 0; i < n; ++i) peers_.round();
+    for (int i = 0; i < n; ++i) round();
   }
   // Rounds until `e`'s game time has advanced by `seconds`.
   void runFor(Engine& e, double seconds) {
     const double end = e.time() + seconds - 1e-9;
-    while (e.time() < end) peers_.round();
+    while (e.time() < end) round();
   }
-  bool runUntil(const std::function<bool()>& done) { return peers_.runUntil(done, std::chrono::seconds(10)); }
+  bool runUntil(const std::function<bool()>& done) {
+    return peers_.runUntil(
+        [&] {
+          if (afterRound) afterRound();
+          return done();
+        },
+        std::chrono::seconds(10));
+  }
+  // Called after every round of the helpers above (a watch on some peer's state).
+  std::function<void()> afterRound;
 
   std::shared_ptr<TypeRegistry> registry_ = std::make_shared<TypeRegistry>();
   std::filesystem::path content_;
