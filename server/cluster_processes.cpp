@@ -72,6 +72,18 @@ bool ChildProcess::stop() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+int ChildProcess::wait() {
+  if (out_ != nullptr) {
+    std::fclose(out_);
+    out_ = nullptr;
+  }
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 void ChildProcess::signal(int number) {
   if (pid_ <= 0) return;
   kill(pid_, number);

@@ -28,6 +28,8 @@ class ChildProcess {
   bool readLine(std::string& line);
   // SIGTERM and wait; true when it exited with status 0.
   bool stop();
+  // Waits for it to end by itself; its exit status, or 128 + the signal that ended it.
+  int wait();
   // Signals it (SIGKILL, SIGSTOP, SIGCONT, ...); after SIGKILL the process is also reaped.
   void signal(int number);
   bool running() const { return pid_ > 0; }

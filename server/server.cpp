@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -22,6 +23,8 @@
 #include "protocol/message_codec.h"
 #include "server/in_memory_room_directory.h"
 #include "server/lobby_service.h"
+#include "server/ops_http.h"
+#include "server/ops_metrics.h"
 #include "server/redis_room_directory.h"
 #include "server/token_bucket.h"
 
@@ -36,6 +39,7 @@ constexpr int64_t kHousekeepingMicros = 250'000;
 constexpr uint32_t kViolationsLoggedPerWindow = 5;
 constexpr int64_t kAddressForgetMicros = 10 * kMicrosPerSecond;
 constexpr int kExtraServicesPerTurn = 16;
+constexpr int64_t kSnapshotMicros = 100'000;
 
 struct Session {
   SessionId id = 0;
@@ -142,6 +146,17 @@ struct Server::Impl final : RoomOutbox {
   int64_t nextStats = 0;
   ServerStats counters;
 
+  // For the operators' pages: kept on the loop thread, copied into `snapshot` every kSnapshotMicros.
+  std::map<std::string, uint64_t> refused;  // client messages refused (answered) or dropped, by reason
+  uint64_t datagramsIn = 0, datagramsOut = 0, bytesIn = 0, bytesOut = 0;
+  Histogram joinSeconds = joinLatencyHistogram();
+  Histogram loopSeconds = loopTimeHistogram();
+  int64_t nextSnapshot = 0;
+  mutable std::mutex snapshotMutex;
+  OpsSnapshot snapshot;
+  OpsHttp http;
+  uint16_t httpBoundPort = 0;
+
   // The server whose host is being serviced on this thread, for ENet's intercept callback.
   static thread_local Impl* servicing;
 
@@ -152,6 +167,7 @@ struct Server::Impl final : RoomOutbox {
 
   void deliver(std::span<const SessionId> to, Channel channel, std::span<const uint8_t> bytes) override {
     if (to.empty()) return;
+    countRefusal(bytes);
     const bool reliable = channel == Channel::Control || channel == Channel::Room;
     ENetPacket* packet =
         enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
@@ -175,8 +191,10 @@ struct Server::Impl final : RoomOutbox {
   }
 
   // Counts a broken rule towards the peer's flood limit; logs the first few of each second.
-  void violation(Session& s, const std::string& what) {
+  // `dropped` names the reason of a message dropped without an answer (answers are counted as sent).
+  void violation(Session& s, const std::string& what, const char* dropped = nullptr) {
     ++counters.violations;
+    if (dropped != nullptr) ++refused[dropped];
     const int64_t t = now();
     if (t - s.violationWindowStart >= kMicrosPerSecond) {
       if (s.violationsInWindow > kViolationsLoggedPerWindow) {
@@ -249,19 +267,22 @@ struct Server::Impl final : RoomOutbox {
     if (s == nullptr || s->closing) return;
     ++counters.messagesIn;
     if (packet->dataLength > settings.maxMessageBytes) {
-      violation(*s, "message of " + std::to_string(packet->dataLength) + " bytes, at most " +
-                        std::to_string(settings.maxMessageBytes) + " allowed");
+      violation(*s,
+                "message of " + std::to_string(packet->dataLength) + " bytes, at most " +
+                    std::to_string(settings.maxMessageBytes) + " allowed",
+                "too large");
       return;
     }
     auto decoded = decodeClientMessage(std::span<const uint8_t>(packet->data, packet->dataLength));
     if (!decoded.ok()) {
-      violation(*s, decoded.error());
+      violation(*s, decoded.error(), "malformed");
       return;
     }
     const MessageType type = typeOf(decoded.value());
     if (static_cast<uint8_t>(channelOf(decoded.value())) != channel) {
       violation(*s,
-                std::string(messageName(type)) + " on channel " + std::to_string(channel) + ", not its own");
+                std::string(messageName(type)) + " on channel " + std::to_string(channel) + ", not its own",
+                "wrong channel");
       return;
     }
     if (!s->greeted) {
@@ -276,13 +297,13 @@ struct Server::Impl final : RoomOutbox {
       return;
     }
     if (type == MessageType::Hello) {
-      violation(*s, "a second Hello");
+      violation(*s, "a second Hello", "second hello");
       return;
     }
     if (type == MessageType::Ping) {
       // Pings over their rate go unanswered and count like any other flood.
       if (!s->pings.take(now())) {
-        violation(*s, "Ping over the rate limit");
+        violation(*s, "Ping over the rate limit", "rate limited");
         return;
       }
       sendTo(*s, Pong{std::get<Ping>(decoded.value()).clientMicros, now()});
@@ -304,6 +325,7 @@ struct Server::Impl final : RoomOutbox {
   // A request over the rate is answered, so the client does not wait for it; calls and state batches
   // (which nobody waits for) once a second at most, so the answers cannot become a flood of their own.
   void answerRateLimited(Session& s, MessageType type) {
+    ++refused["rate limited"];
     if (auto request = joinRequestOf(type)) {
       sendTo(s, JoinRefused{*request, RefusalCode::RateLimited, "too many requests; try again in a moment"});
     } else if (type == MessageType::Call || type == MessageType::StateBatch) {
@@ -495,7 +517,57 @@ struct Server::Impl final : RoomOutbox {
     return got;
   }
 
-  void makeLobbies() { lobbies = std::make_unique<LobbyService>(settings, *directory, *this, *log); }
+  void makeLobbies() {
+    lobbies = std::make_unique<LobbyService>(settings, *directory, *this, *log);
+    lobbies->setJoinObserver([this](double seconds) { joinSeconds.add(seconds); });
+  }
+
+  // Refusals and join refusals carry their code in the same byte.
+  void countRefusal(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 3) return;
+    const auto type = static_cast<MessageType>(bytes[0]);
+    if (type != MessageType::Refusal && type != MessageType::JoinRefused) return;
+    const auto code = static_cast<RefusalCode>(bytes[2]);
+    if (code != RefusalCode::RateLimited) ++refused[std::string(refusalCodeName(code))];
+  }
+
+  // ENet's totals are 32 bits wide: they are moved into ours every turn.
+  void takeTransportTotals() {
+    datagramsIn += std::exchange(host->totalReceivedPackets, 0);
+    datagramsOut += std::exchange(host->totalSentPackets, 0);
+    bytesIn += std::exchange(host->totalReceivedData, 0);
+    bytesOut += std::exchange(host->totalSentData, 0);
+  }
+
+  void takeSnapshot(const ServerStats& stats) {
+    OpsSnapshot next;
+    next.node = publicAddress();
+    next.version = QUELMO_SERVER_VERSION;
+    next.redis = settings.redis;
+    if (const auto* shared = dynamic_cast<const RedisRoomDirectory*>(directory.get())) {
+      next.directoryReachable = shared->reachable();
+    }
+    next.uptimeSeconds = static_cast<double>(now()) * 1e-6;
+    next.peers = sessions.size() + stats.handshakes;
+    next.players = stats.sessions;
+    next.playersOnService = directory->playersOnService();
+    next.rooms = lobbies->roomMembers();
+    next.stats = stats;
+    next.datagramsIn = datagramsIn;
+    next.datagramsOut = datagramsOut;
+    next.bytesIn = bytesIn;
+    next.bytesOut = bytesOut;
+    next.refused = refused;
+    next.joinSeconds = joinSeconds;
+    next.loopSeconds = loopSeconds;
+    std::lock_guard lock(snapshotMutex);
+    snapshot = std::move(next);
+  }
+
+  OpsSnapshot currentSnapshot() const {
+    std::lock_guard lock(snapshotMutex);
+    return snapshot;
+  }
 
   // The node's address for the other nodes and the clients they send here.
   std::string publicAddress() const {
@@ -586,7 +658,20 @@ Result<uint16_t> Server::start() {
       return Result<uint16_t>::failure(shared.error());
     }
   }
-  d.log->info("listening on {}:{}", d.settings.bindAddress, d.boundPort);
+  d.takeSnapshot(stats());
+  if (d.settings.httpPort >= 0) {
+    auto http = d.http.start(d.settings.bindAddress, static_cast<uint16_t>(d.settings.httpPort),
+                             {[&d] { return renderStatusJson(d.currentSnapshot()); },
+                              [&d] { return renderMetrics(d.currentSnapshot()); }});
+    if (!http.ok()) {
+      enet_host_destroy(d.host);
+      d.host = nullptr;
+      return Result<uint16_t>::failure(http.error());
+    }
+    d.httpBoundPort = http.value();
+    d.log->info("operations pages on http://{}:{}/status and /metrics", d.settings.bindAddress, d.httpBoundPort);
+  }
+  d.log->info("serving UDP on {}:{}", d.settings.bindAddress, d.boundPort);
   return d.boundPort;
 }
 
@@ -596,6 +681,7 @@ void Server::poll(uint32_t timeoutMs) {
   ENetEvent event;
   // One wait for traffic, then everything already received, without touching the socket again...
   int got = d.service(&event, timeoutMs);
+  const auto workStarted = std::chrono::steady_clock::now();
   int extraServices = 0;
   while (got > 0) {
     // ... except that ENet stops reading the socket at the first connection made or ended (in a burst
@@ -623,6 +709,12 @@ void Server::poll(uint32_t timeoutMs) {
     d.lobbies->publishStats();
   }
   enet_host_flush(d.host);
+  d.takeTransportTotals();
+  d.loopSeconds.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - workStarted).count());
+  if (t >= d.nextSnapshot) {
+    d.nextSnapshot = t + kSnapshotMicros;
+    d.takeSnapshot(stats());
+  }
 }
 
 void Server::run() {
@@ -645,6 +737,7 @@ void Server::requestStop() {
 void Server::shutdown() {
   Impl& d = *impl_;
   if (d.host == nullptr) return;
+  d.http.stop();
   d.log->info("shutting down, {} peers connected", d.sessions.size());
   for (auto& [id, s] : d.sessions) d.close(*s, DisconnectReason::ServerShutdown, false);
   // Give the goodbyes a moment to leave; peers that do not answer are dropped with the host.
@@ -663,6 +756,18 @@ void Server::shutdown() {
 
 uint16_t Server::port() const {
   return impl_->boundPort;
+}
+
+uint16_t Server::httpPort() const {
+  return impl_->httpBoundPort;
+}
+
+std::string Server::statusJson() const {
+  return renderStatusJson(impl_->currentSnapshot());
+}
+
+std::string Server::metricsText() const {
+  return renderMetrics(impl_->currentSnapshot());
 }
 
 int64_t Server::nowMicros() const {

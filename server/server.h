@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <spdlog/logger.h>
 
@@ -53,6 +54,11 @@ class Server {
   void shutdown();
 
   uint16_t port() const;
+  // The port of /status and /metrics (settings.httpPort), 0 without.
+  uint16_t httpPort() const;
+  // The pages themselves, as of the last tenth of a second; safe from any thread.
+  std::string statusJson() const;
+  std::string metricsText() const;
   // The room clock every client synchronises to: microseconds since the server was made.
   int64_t nowMicros() const;
   ServerStats stats() const;

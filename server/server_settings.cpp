@@ -100,7 +100,14 @@ const std::map<std::string, Apply>& fields() {
       {"publicAddress", hostPortField(&ServerSettings::publicAddress)},
       {"nodeHeartbeatMs", unsignedField(&ServerSettings::nodeHeartbeatMs, 50)},
       {"nodeTtlMs", unsignedField(&ServerSettings::nodeTtlMs, 100)},
-      {"httpPort", unsignedField(&ServerSettings::httpPort)},
+      {"httpPort",
+       [](const Json& v, ServerSettings& s) -> std::string {
+         if (!v.is_number_integer() || v.get<int64_t>() < -1 || v.get<int64_t>() > 65535) {
+           return "must be a port number in 0..65535, or -1 for none";
+         }
+         s.httpPort = v.get<int>();
+         return "";
+       }},
   };
   return kFields;
 }

@@ -62,7 +62,7 @@ struct ServerSettings {
   std::string publicAddress;
   uint32_t nodeHeartbeatMs = 1000;  // how often the node renews its entry in the shared directory
   uint32_t nodeTtlMs = 3000;        // an entry not renewed for this long is dead, and its rooms go
-  uint16_t httpPort = 0;            // /status and /metrics on this TCP port of bindAddress; 0: none
+  int httpPort = -1;  // /status and /metrics on this TCP port of bindAddress; 0 picks a free one; -1: none
 };
 
 // "HOST:PORT" with a port of 1..65535, or why not.
