@@ -120,6 +120,11 @@ void RPGMovement::onContact(const quelmo::ContactInfo& contact) {
 }
 
 void RPGMovement::ragdoll() {
+  // Only the owner throws its character; a call forged by another peer is refused.
+  if (!callFromOwner()) {
+    log().warning("ragdoll refused: not sent by the owner of " + object().name());
+    return;
+  }
   audio_->play();
   doll->setActive(true);
   controller_->setDetectCollisions(false);

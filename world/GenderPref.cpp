@@ -43,6 +43,11 @@ void GenderPref::onPlayerEntered(const quelmo::net::RoomPlayer&) {
 }
 
 void GenderPref::SetGender(std::string param) {
+  // The figure is the owner's to announce; a call forged by another peer is refused.
+  if (!callFromOwner()) {
+    log().warning("SetGender refused: not sent by the owner of " + object().name());
+    return;
+  }
   if (param == "man") {
     modelMan->setActive(true);
     modelWoman->setActive(false);
@@ -53,6 +58,10 @@ void GenderPref::SetGender(std::string param) {
 }
 
 void GenderPref::driverExitRPC() {
+  if (!callFromOwner()) {
+    log().warning("driverExitRPC refused: not sent by the owner of " + object().name());
+    return;
+  }
   if (!modelMan) return;
   modelMan->setActive(false);
   modelWoman->setActive(false);

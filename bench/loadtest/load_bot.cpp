@@ -49,7 +49,11 @@ LoadBot::LoadBot(int id, LoadRun& run)
 }
 
 protocol::Status LoadBot::connect() {
-  return connection_.connect(settingsFor(run_, sourceAddress(1, id_)));
+  ConnectSettings settings = settingsFor(run_, sourceAddress(1, id_));
+  if (!run_.nodePorts.empty()) {
+    settings.port = run_.nodePorts[static_cast<size_t>(room_ + index_) % run_.nodePorts.size()];
+  }
+  return connection_.connect(settings);
 }
 
 void LoadBot::step(int64_t now, std::vector<LatencySample>& latencies) {

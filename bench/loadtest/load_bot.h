@@ -30,6 +30,9 @@ struct LoadRun {
   int maxCalls = 0;  // per bot: seconds plus a margin
   std::string host;
   uint16_t port = 0;
+  // With several nodes: a room's first bot connects to node (room % N), the others to the nodes after
+  // it in turn, so most joins go through a node that sends them on to the room's.
+  std::vector<uint16_t> nodePorts;
   std::unique_ptr<std::atomic<bool>[]> roomCreated;
   std::unique_ptr<std::atomic<int64_t>[]> sendTimes;  // [bot * maxCalls + seq], steady microseconds
   std::atomic<int> ready{0};

@@ -1,7 +1,13 @@
 // quelmo-loadtest: fills rooms with bots and measures the room service under their traffic.
 //
 //   quelmo-loadtest --rooms R --players 8 --seconds S [--server HOST:PORT] [--threads T]
-//                   [--connect-burst N] [--server-config FILE]
+//                   [--connect-burst N] [--server-config FILE] [--nodes N [--redis HOST:PORT]]
+//
+// With --nodes it starts N nodes sharing one Redis (its own redis-server on a free loopback port
+// unless --redis names one); each room's bots connect to different nodes and are sent on to the room's.
+// It prints each node's CPU, and then runs the same players' datagrams through a raw UDP forwarder
+// (recvmmsg/sendmmsg, bench/loadtest/raw_forwarder.h) for comparison:
+//   relay-vs-raw-udp: X   (the nodes' CPU per datagram in or out over the forwarder's)
 //
 // Without --server it starts build/quelmo-server (beside this executable) on a free port, with
 // --server-config as its settings. Every bot streams 10 states a second and sends one reliable call a
@@ -22,8 +28,14 @@
 #include <thread>
 
 #include "bench/loadtest/load_bot.h"
+#include "bench/loadtest/raw_forwarder.h"
 #include "bench/loadtest/server_process.h"
 #include "platform/net/room_service_settings.h"
+#include "server/cluster_processes.h"
+
+#include <httplib.h>
+
+#include <fstream>
 
 using namespace quelmo;
 using namespace quelmo::loadtest;
@@ -66,13 +78,62 @@ double p99Between(const std::vector<std::vector<LatencySample>>& perThread, int6
   return static_cast<double>(all[k]) / 1000.0;
 }
 
+// A sample of a node's /metrics, 0 when it cannot be read.
+double metricOf(uint16_t httpPort, const std::string& name) {
+  httplib::Client http("127.0.0.1", httpPort);
+  auto response = http.Get("/metrics");
+  if (!response || response->status != 200) return 0;
+  const std::string& text = response->body;
+  const size_t at = text.find("\n" + name + " ");
+  return at == std::string::npos ? 0 : std::strtod(text.c_str() + at + name.size() + 2, nullptr);
+}
+
+struct NodeFigures {
+  double cpu = 0;
+  double datagrams = 0;
+};
+
+NodeFigures figuresOf(server::NodeProcess& node) {
+  return {node.process().cpuSeconds(), metricOf(node.httpPort(), "quelmo_datagrams_in_total") +
+                                           metricOf(node.httpPort(), "quelmo_datagrams_out_total")};
+}
+
+// The same players' datagrams (rooms x players sockets, 10 states and one call a second each) through
+// the raw forwarder: its CPU seconds per datagram in or out.
+double forwarderCpuPerDatagram(int rooms, int players, int threads, int seconds) {
+  RawForwarder forwarder;
+  if (auto started = forwarder.start(); !started.ok()) {
+    std::fprintf(stderr, "loadtest: %s\n", started.error().c_str());
+    return -1;
+  }
+  RawClients clients(rooms, players, threads, forwarder.port());
+  if (auto started = clients.start(11, 40); !started.ok()) {
+    std::fprintf(stderr, "loadtest: %s\n", started.error().c_str());
+    return -1;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // every client has been heard
+  const double cpu0 = forwarder.cpuSeconds();
+  const uint64_t n0 = forwarder.datagramsIn() + forwarder.datagramsOut();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double cpu = forwarder.cpuSeconds() - cpu0;
+  const uint64_t n = forwarder.datagramsIn() + forwarder.datagramsOut() - n0;
+  clients.stop();
+  forwarder.stop();
+  std::fprintf(stderr, "loadtest: raw forwarder: %.1f %% of a core, %.0f datagrams/s in+out, %.2f us each\n",
+               cpu / seconds * 100.0, static_cast<double>(n) / seconds, n > 0 ? cpu / static_cast<double>(n) * 1e6 : 0);
+  return n > 0 ? cpu / static_cast<double>(n) : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Quelmo room service load test"};
-  int rooms = 125, players = 8, seconds = 60, threads = 4, burst = 0;
-  std::string server, serverConfig;
-  auto* roomsOption = app.add_option("--rooms", rooms, "rooms to fill")->check(CLI::Range(1, 1000));
+  int rooms = 125, players = 8, seconds = 60, threads = 4, burst = 0, nodeCount = 0;
+  std::string server, serverConfig, redisAddress;
+  auto* roomsOption = app.add_option("--rooms", rooms, "rooms to fill")->check(CLI::Range(1, 5000));
+  app.add_option("--nodes", nodeCount, "nodes sharing one Redis to start (default: one server alone)")
+      ->check(CLI::Range(1, 16));
+  app.add_option("--redis", redisAddress, "HOST:PORT of the Redis for --nodes (default: start one)");
   app.add_option("--players", players, "bots a room")->check(CLI::Range(2, 16));
   app.add_option("--seconds", seconds, "seconds of measured traffic")->check(CLI::Range(1, 3600));
   app.add_option("--server", server, "HOST:PORT of a running service (default: start one)");
@@ -97,8 +158,38 @@ int main(int argc, char** argv) {
                                                            static_cast<size_t>(run.maxCalls));
 
   ServerProcess process;
-  const bool ownServer = server.empty();
-  if (ownServer) {
+  server::RedisProcess redis;
+  std::vector<std::unique_ptr<server::NodeProcess>> nodes;
+  std::filesystem::path nodeSettings;
+  const bool ownServer = server.empty() && nodeCount == 0;
+  if (nodeCount > 0) {
+    if (redisAddress.empty()) {
+      if (auto started = redis.start(); !started.ok()) {
+        std::fprintf(stderr, "loadtest: %s\n", started.error().c_str());
+        return 2;
+      }
+      redisAddress = redis.address();
+    }
+    // Players pass through a node on their way to their room's: room for more than its share.
+    if (serverConfig.empty()) {
+      nodeSettings = std::filesystem::temp_directory_path() / ("quelmo-loadtest-" + std::to_string(getpid()) + ".json");
+      std::ofstream(nodeSettings) << R"({"maxPlayers": 4000})";
+      serverConfig = nodeSettings.string();
+    }
+    for (int i = 0; i < nodeCount; ++i) {
+      nodes.push_back(std::make_unique<server::NodeProcess>());
+      auto started = nodes.back()->start(besideThisExecutable("quelmo-server"),
+                                         {"--redis", redisAddress, "--http-port", "0", "--config", serverConfig});
+      if (!started.ok()) {
+        std::fprintf(stderr, "loadtest: %s\n", started.error().c_str());
+        return 2;
+      }
+      run.nodePorts.push_back(nodes.back()->port());
+    }
+    if (!nodeSettings.empty()) std::filesystem::remove(nodeSettings);
+    run.host = "127.0.0.1";
+    run.port = run.nodePorts.front();
+  } else if (ownServer) {
     if (auto started = process.start(besideThisExecutable("quelmo-server"), serverConfig); !started.ok()) {
       std::fprintf(stderr, "%s\n", started.error().c_str());
       return 2;
@@ -114,8 +205,10 @@ int main(int argc, char** argv) {
     run.host = address->address;
     run.port = address->port;
   }
-  std::fprintf(stderr, "loadtest: %d rooms x %d players against %s:%u for %d s on %d threads\n", rooms,
-               players, run.host.c_str(), run.port, seconds, threads);
+  std::fprintf(stderr, "loadtest: %d rooms x %d players against %s:%u%s for %d s on %d threads\n", rooms,
+               players, run.host.c_str(), run.port,
+               nodeCount > 0 ? (" and " + std::to_string(nodeCount - 1) + " more nodes, Redis " + redisAddress).c_str() : "",
+               seconds, threads);
 
   std::vector<std::unique_ptr<LoadBot>> bots;
   for (int id = 0; id < total; ++id) bots.push_back(std::make_unique<LoadBot>(id, run));
@@ -147,6 +240,8 @@ int main(int argc, char** argv) {
 
   const bool allReady = waitFor([&] { return run.ready.load() == total; }, 120, "every bot to join its room");
   double cpuStart = ownServer ? process.cpuSeconds() : 0;
+  std::vector<NodeFigures> nodeStart;
+  for (auto& node : nodes) nodeStart.push_back(figuresOf(*node));
   const int64_t measureStart = steadyMicros();
   run.measureStart.store(measureStart, std::memory_order_release);
   std::vector<std::unique_ptr<BurstBot>> newcomers;
@@ -192,12 +287,31 @@ int main(int argc, char** argv) {
   }
   run.sendingOver.store(true);
   const double wall = static_cast<double>(steadyMicros() - measureStart) * 1e-6;
-  const double cpu = ownServer ? (process.cpuSeconds() - cpuStart) / wall * 100.0 : -1;
+  double cpu = ownServer ? (process.cpuSeconds() - cpuStart) / wall * 100.0 : -1;
+  double relayCpu = 0, relayDatagrams = 0;
+  std::string nodeCpus;
+  // Without every bot in, nothing was measured.
+  for (size_t i = 0; allReady && i < nodes.size(); ++i) {
+    const NodeFigures end = figuresOf(*nodes[i]);
+    const double share = (end.cpu - nodeStart[i].cpu) / wall * 100.0;
+    relayCpu += end.cpu - nodeStart[i].cpu;
+    relayDatagrams += end.datagrams - nodeStart[i].datagrams;
+    std::fprintf(stderr, "loadtest: node %zu (127.0.0.1:%u): cpu %.1f %%, %.0f datagrams/s in+out\n", i + 1,
+                 nodes[i]->port(), share, (end.datagrams - nodeStart[i].datagrams) / wall);
+    char figure[16];
+    std::snprintf(figure, sizeof figure, "%.1f", share);
+    nodeCpus += (nodeCpus.empty() ? "" : ",") + std::string(figure);
+  }
+  if (!nodes.empty()) cpu = allReady ? relayCpu / wall * 100.0 : -1;
   std::this_thread::sleep_for(std::chrono::seconds(3));  // lets the last calls arrive
   run.stop.store(true);
   for (auto& w : workers) w.join();
-  const double rss = ownServer ? process.peakRssMiB() : -1;
-  const bool cleanStop = ownServer ? process.stop() : true;
+  double rss = ownServer ? process.peakRssMiB() : -1;
+  bool cleanStop = ownServer ? process.stop() : true;
+  for (auto& node : nodes) {
+    rss = std::max(rss, node->process().peakRssMiB());
+    cleanStop = node->stop() && cleanStop;
+  }
 
   int64_t expected = 0, unique = 0, dup = 0;
   int failed = 0, full = 0, notReady = 0;
@@ -240,9 +354,15 @@ int main(int argc, char** argv) {
   if (burst > 0) {
     std::printf("connect-burst-p99-ms: %.2f\n", p99Between(latencies, burstStart, burstEnd + 1'000'000));
   }
+  if (!nodes.empty() && allReady) {
+    const double raw = forwarderCpuPerDatagram(rooms, players, threads, std::min(seconds, 15));
+    const double ours = relayDatagrams > 0 ? relayCpu / relayDatagrams : -1;
+    std::fprintf(stderr, "loadtest: relay %.2f us per datagram in or out\n", ours * 1e6);
+    std::printf("relay-vs-raw-udp: %.2f\n", raw > 0 && ours > 0 ? ours / raw : -1);
+  }
   std::printf(
-      "loadtest: %s players=%d full=%d lost=%lld dup=%lld p99_ms=%.2f server_cpu=%.1f server_rss_mb=%.1f\n",
+      "loadtest: %s players=%d full=%d lost=%lld dup=%lld p99_ms=%.2f server_cpu=%.1f server_rss_mb=%.1f%s%s\n",
       why.empty() ? "OK" : "FAILED", total, full, static_cast<long long>(expected - unique),
-      static_cast<long long>(dup), p99, cpu, rss);
+      static_cast<long long>(dup), p99, cpu, rss, nodes.empty() ? "" : " node_cpu=", nodeCpus.c_str());
   return why.empty() ? 0 : 1;
 }

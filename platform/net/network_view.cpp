@@ -98,6 +98,13 @@ bool NetworkBehaviour::isMine() const {
   return v == nullptr || v->isMine();
 }
 
+bool NetworkBehaviour::callFromOwner() const {
+  const CallInfo* call = netOf(engine()).currentCall();
+  if (call == nullptr) return true;
+  NetworkView* v = networkView();
+  return v != nullptr && call->sender == v->ownerActor();
+}
+
 }  // namespace quelmo::net
 
 namespace quelmo {

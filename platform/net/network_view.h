@@ -97,6 +97,10 @@ class NetworkBehaviour : public Behaviour {
   NetworkView* networkView() const;
   // Owned by this peer; true for an object without a networked view (nothing else can own it).
   bool isMine() const;
+  // Inside the handler of a remote call: whether the call came from the owner of this view (true when no
+  // remote call is running, as when code calls the handler itself). Handlers of calls that only the owner
+  // may send refuse the others with it, since a sender's own flags cannot be trusted.
+  bool callFromOwner() const;
 };
 
 }  // namespace quelmo::net

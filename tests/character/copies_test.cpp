@@ -58,6 +58,12 @@ TEST_F(TwoWalkers, OnlyTheOwnersContactsFasterThanForceThrowTheRagdoll) {
   RPGMovement& copy = copyOn(b, mine);
   const float force = static_cast<float>(mine.force);
   ASSERT_GT(force, 0.0f);
+  // A "ragdoll" that another peer sends itself is refused everywhere, its own peer included.
+  ASSERT_TRUE(copy.networkView()->rpc("ragdoll", net::CallTarget::All, false));
+  ASSERT_TRUE(runUntil([&] { return a.log().countContaining("ragdoll refused") == 1; }));
+  EXPECT_EQ(b.log().countContaining("ragdoll refused"), 1u);
+  EXPECT_FALSE(mine.doll->activeSelf());
+  EXPECT_FALSE(copy.doll->activeSelf());
   struct Case {
     const char* name;
     RPGMovement* who;

@@ -140,6 +140,13 @@ TEST_F(DriverFigures, APeerThatJoinsLaterSeesEachCarsCurrentDriver) {
   EXPECT_FALSE(womanShown(lateOut) || manShown(lateOut)) << "the buffered exit still empties the parked car";
   // The owner's own view is unchanged by the announcement.
   EXPECT_TRUE(womanShown(*outAndIn));
+  // Only the owner announces: another peer's forged calls are refused everywhere.
+  lateOutAndIn.networkView()->rpc("SetGender", net::CallTarget::All, false, std::string("man"));
+  lateOutAndIn.networkView()->rpc("driverExitRPC", net::CallTarget::All, true);
+  ASSERT_TRUE(peers_.runUntil([&] { return a.log().countContaining("refused: not sent by the owner") >= 2; }));
+  peers_.settle();
+  EXPECT_TRUE(womanShown(*outAndIn) && !manShown(*outAndIn));
+  EXPECT_TRUE(womanShown(lateOutAndIn) && !manShown(lateOutAndIn));
 }
 
 }  // namespace
