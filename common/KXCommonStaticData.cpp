@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "common/SoundRunTime.h"
+#include "platform/core/engine.h"
 #include "platform/physics/physics_system.h"
 #include "platform/storage/preferences.h"
 

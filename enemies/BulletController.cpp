@@ -4,6 +4,7 @@
 #include "enemies/ExplosionOnAir.h"
 #include "enemies/template_field.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/engine.h"
 
 namespace TarnFlakFramework {
 

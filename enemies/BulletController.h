@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "platform/audio/audio_clip_resource.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnFlakFramework {
 

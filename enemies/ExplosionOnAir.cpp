@@ -1,6 +1,7 @@
 #include "enemies/ExplosionOnAir.h"
 
 #include "common/KXCommonStaticData.h"
+#include "platform/core/type_registry.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 

@@ -1,6 +1,8 @@
 #include "enemies/KXDestructibleTargetController.h"
 
 #include "enemies/enemy_death.h"
+#include "platform/core/template.h"
+#include "platform/core/type_registry.h"
 
 namespace TarnHeliproject {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnHeliproject {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/nav/nav_mesh_agent.h"
 
 namespace TarnHeliproject {

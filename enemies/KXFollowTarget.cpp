@@ -2,6 +2,7 @@
 
 #include "enemies/enemy_death.h"
 #include "enemies/template_field.h"
+#include "platform/core/engine.h"
 
 namespace TarnHeliproject {
 

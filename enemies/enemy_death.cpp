@@ -1,5 +1,7 @@
 #include "enemies/enemy_death.h"
 
+#include "platform/core/engine.h"
+
 namespace quelmo::enemies {
 
 void dieAtFirstHit(Behaviour& self, float damage, const std::shared_ptr<const Template>& explosion,

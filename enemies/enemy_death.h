@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace quelmo::enemies {
 

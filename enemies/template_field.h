@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace quelmo::enemies {
 

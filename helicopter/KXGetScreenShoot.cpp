@@ -1,5 +1,6 @@
 #include "helicopter/KXGetScreenShoot.h"
 
+#include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/render/render_system.h"
 

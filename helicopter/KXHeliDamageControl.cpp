@@ -2,6 +2,7 @@
 
 #include "helicopter/flight_model.h"
 #include "helicopter/heli_network.h"
+#include "platform/core/engine.h"
 
 namespace TarnHeliproject {
 

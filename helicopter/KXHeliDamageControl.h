@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnHeliproject {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "helicopter/KXHeliDamageControl.h"
+#include "platform/core/engine.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/gui_system.h"
 

@@ -5,6 +5,7 @@
 #include "common/KXStaticVariable.h"
 #include "helicopter/KXRotate.h"
 #include "helicopter/heli_network.h"
+#include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_system.h"
 #include "platform/render/camera_component.h"

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/core/type_registry.h"
 #include "platform/input/input.h"
 
 namespace TarnHeliproject {

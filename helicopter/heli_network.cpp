@@ -1,5 +1,6 @@
 #include "helicopter/heli_network.h"
 
+#include "platform/core/engine.h"
 #include "platform/net/net_system.h"
 #include "platform/net/network_view.h"
 

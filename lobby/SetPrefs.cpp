@@ -1,5 +1,6 @@
 #include "lobby/SetPrefs.h"
 
+#include "platform/core/engine.h"
 #include "platform/storage/storage_system.h"
 
 void SetPrefs::reflect(quelmo::TypeBuilder<SetPrefs>& t) {

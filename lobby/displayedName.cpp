@@ -1,5 +1,6 @@
 #include "lobby/displayedName.h"
 
+#include "platform/core/engine.h"
 #include "platform/net/net_system.h"
 
 using quelmo::net::CallTarget;

@@ -1,5 +1,6 @@
 #include "lobby/intro.h"
 
+#include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/ui/gui_system.h"
 

@@ -1,5 +1,7 @@
 #include "missions/KXFlyPastDirector.h"
 
+#include "platform/core/engine.h"
+
 namespace TarnHeliproject {
 
 void KXFlyPastDirector::reflect(quelmo::TypeBuilder<KXFlyPastDirector>& t) {

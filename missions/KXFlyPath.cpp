@@ -1,5 +1,7 @@
 #include "missions/KXFlyPath.h"
 
+#include "platform/core/type_registry.h"
+
 #include <algorithm>
 #include <cmath>
 

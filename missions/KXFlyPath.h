@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnHeliproject {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "common/KXStaticVariable.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/text.h"
 
 namespace TarnHeliproject {

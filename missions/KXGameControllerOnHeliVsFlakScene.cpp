@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "missions/heli_type_field.h"
+#include "platform/core/engine.h"
 
 namespace TarnHeliproject {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "common/KXStaticVariable.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnHeliproject {
 

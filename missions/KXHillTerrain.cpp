@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/engine.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/primitives.h"

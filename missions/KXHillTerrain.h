@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "missions/hill_field.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnHeliproject {
 

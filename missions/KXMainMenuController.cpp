@@ -2,6 +2,7 @@
 
 #include "common/KXStaticVariable.h"
 #include "missions/store_page.h"
+#include "platform/core/engine.h"
 #include "world/web_opener.h"
 
 namespace TarnHeliproject {

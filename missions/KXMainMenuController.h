@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/toggle.h"
 
 namespace TarnHeliproject {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/core/engine.h"
 #include "platform/ui/text.h"
 
 namespace TarnHeliproject {

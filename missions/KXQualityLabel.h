@@ -2,7 +2,7 @@
 
 // Shows the engine's current quality level on the Text of its object: "QUALITY <level>  <name>".
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnHeliproject {
 

@@ -1,5 +1,7 @@
 #include "missions/KXSceneLink.h"
 
+#include "platform/core/engine.h"
+
 namespace TarnHeliproject {
 
 void KXSceneLink::reflect(quelmo::TypeBuilder<KXSceneLink>& t) {

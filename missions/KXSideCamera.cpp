@@ -1,5 +1,7 @@
 #include "missions/KXSideCamera.h"
 
+#include "platform/core/engine.h"
+
 #include <algorithm>
 
 namespace TarnHeliproject {

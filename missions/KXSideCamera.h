@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnHeliproject {
 

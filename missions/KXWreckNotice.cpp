@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "helicopter/KXHeliDamageControl.h"
+#include "platform/core/engine.h"
 
 namespace TarnHeliproject {
 

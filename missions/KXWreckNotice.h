@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/ui/text.h"
 
 namespace TarnHeliproject {

@@ -1,5 +1,6 @@
 #include "weapons/KXBombLauncher.h"
 
+#include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/ui/gui.h"
 

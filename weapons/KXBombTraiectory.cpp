@@ -1,5 +1,6 @@
 #include "weapons/KXBombTraiectory.h"
 
+#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
 
 namespace TarnHeliproject {

@@ -1,5 +1,7 @@
 #include "weapons/KXBulletImpact.h"
 
+#include "platform/core/type_registry.h"
+
 namespace TarnHeliproject {
 
 using namespace quelmo;

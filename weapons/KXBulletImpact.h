@@ -3,7 +3,7 @@
 // The bullet impact: one template for every surface, showing `sparks` where the bullet struck metal and
 // `dust` elsewhere (both children start inactive; the gun sets `metal` before the impact starts).
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace TarnHeliproject {
 

@@ -1,5 +1,6 @@
 #include "weapons/KXHeliMissileLauncer.h"
 
+#include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/net/net_system.h"
 #include "platform/ui/gui.h"

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "platform/audio/audio_clip_resource.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/net/network_view.h"
 
 namespace TarnHeliproject {

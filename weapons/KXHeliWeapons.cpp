@@ -1,6 +1,7 @@
 #include "weapons/KXHeliWeapons.h"
 
 #include "platform/audio/audio_source.h"
+#include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_system.h"
 #include "platform/render/render_system.h"

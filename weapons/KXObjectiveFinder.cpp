@@ -1,5 +1,7 @@
 #include "weapons/KXObjectiveFinder.h"
 
+#include "platform/core/engine.h"
+
 using namespace quelmo;
 
 void KXObjectiveFinder::reflect(TypeBuilder<KXObjectiveFinder>& t) {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 // In no namespace, as the content knows it.
 class KXObjectiveFinder : public quelmo::Behaviour {

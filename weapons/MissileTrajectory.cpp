@@ -1,5 +1,6 @@
 #include "weapons/MissileTrajectory.h"
 
+#include "platform/core/engine.h"
 #include "platform/physics/rigidbody.h"
 
 namespace TarnHeliproject {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/engine.h"
 #include "platform/render/particle_emitter.h"
 
 namespace quelmo::weapons {

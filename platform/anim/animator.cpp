@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
 
 namespace quelmo::anim {

@@ -53,7 +53,8 @@
 #include <vector>
 
 #include "platform/anim/animation_clip.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/field_traits.h"
 
 namespace quelmo::anim {
 

@@ -1,6 +1,7 @@
 #include "platform/audio/audio_source.h"
 
 #include "platform/audio/audio_system.h"
+#include "platform/core/type_registry.h"
 
 namespace quelmo::audio {
 

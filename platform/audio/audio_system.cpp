@@ -4,6 +4,7 @@
 
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/engine.h"
 
 namespace quelmo::audio {
 

@@ -15,7 +15,8 @@
 
 #include "platform/audio/audio_clip_resource.h"
 #include "platform/audio/audio_device.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 
 namespace quelmo::audio {
 

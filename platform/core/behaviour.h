@@ -2,9 +2,11 @@
 
 // What a behaviour sees of the engine, and no more: the component base and its hooks, handles
 // (Ref<T>), scene objects and their named messages, timed routines and delayed invocations, the log
-// and the time. A behaviour's header includes this one; its .cpp includes platform/core/engine.h only
-// when it needs the engine itself (scenes, templates, systems, randomness, statics), and
-// platform/core/type_registry.h for its reflect function.
+// and the time. A behaviour's header includes this one (a template field, std::shared_ptr<const
+// Template>, needs no more: Template is declared here); its .cpp includes platform/core/engine.h only
+// when it needs the engine itself (instantiating, scene loads, systems, randomness, statics), and
+// platform/core/type_registry.h for its reflect function. A system's header includes
+// platform/core/engine_system.h.
 //
 // What a hook may do (the engine enforces it; engine.h has the details):
 // - create objects and add components: they are created at once and start before their first frame
@@ -29,6 +31,8 @@
 
 namespace quelmo {
 
+class Engine;
+class Template;
 template <class C>
 class TypeBuilder;
 

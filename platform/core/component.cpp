@@ -21,6 +21,7 @@ const std::string& Component::typeName() const { return type_->name; }
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  object_->scene().treeChanged();
   engine_->componentEnabledChanged(*this);
 }
 

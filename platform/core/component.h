@@ -19,6 +19,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/core/type_id.h"
 
 namespace quelmo {
 
@@ -68,6 +69,16 @@ class Component : public Object {
   Transform& transform() const;
   Engine& engine() const { return *engine_; }
   const TypeInfo& typeInfo() const { return *type_; }
+  // This component as a T (its own class or one it derives from), or null; after the first question
+  // per class and T, a table look-up instead of a dynamic_cast.
+  template <class T>
+  T* as() {
+    return casts_->cast<T>(this);
+  }
+  template <class T>
+  const T* as() const {
+    return casts_->cast<const T>(this);
+  }
   const std::string& typeName() const;
 
   bool enabled() const { return enabled_; }
@@ -113,6 +124,7 @@ class Component : public Object {
   SceneObject* object_ = nullptr;
   Engine* engine_ = nullptr;
   const TypeInfo* type_ = nullptr;
+  const TypeCasts* casts_ = nullptr;  // the type's answers to getComponent<T>
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;

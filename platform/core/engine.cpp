@@ -87,7 +87,9 @@ Engine::~Engine() {
   }
   for (auto& r : routines_) r.handle.destroy();
   routines_.clear();
+  systemBySlot_.clear();
   systems_.clear();
+  systemBySlot_.clear();
 }
 
 const std::filesystem::path& Engine::dataDir() {
@@ -97,6 +99,11 @@ const std::filesystem::path& Engine::dataDir() {
     dataDirMade_ = true;
   }
   return dataDir_;
+}
+
+void Engine::rememberSystem(uint32_t slot, void* system) const {
+  if (systemBySlot_.size() <= slot) systemBySlot_.resize(slot + 1);
+  systemBySlot_[slot] = {system, true};
 }
 
 double Engine::timeSinceStart() const {
@@ -658,6 +665,8 @@ void Engine::destroyNow(SceneObject& root, bool runHooks) {
     o->destroyed_ = true;
     table_.remove(*o);
   }
+  scene_->treeChanged();
+  scene_->objectsDestroyed_ = true;
 }
 
 void Engine::destroyAllObjects() {
@@ -698,6 +707,7 @@ void Engine::reportLiveObjects() {
     o->destroyed_ = true;
     table_.remove(*o);
   }
+  scene_->treeChanged();
   const std::string text = std::to_string(count) + " object" + (count == 1 ? "" : "s") +
                            " still alive at the engine's teardown: " + names + (count > 20 ? ", ..." : "");
   log_->error(text);
@@ -716,6 +726,7 @@ void Engine::destroyComponentNow(Component& c) {
   scene_->unregisterHooks(c);
   table_.remove(c);
   ++o.componentsVersion_;
+  scene_->treeChanged();
   if (c.wantsTransformChanges) --o.transformListeners_;
   auto& list = o.components_;
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &c; });
@@ -737,8 +748,13 @@ void Engine::runDeferredDestroys() {
       if (Component* c = ref.get()) destroyComponentNow(*c);
   }
   scene_->compactHookLists();
-  auto& objs = scene_->objects_;
-  objs.erase(std::remove_if(objs.begin(), objs.end(), [](auto& o) { return o->destroyed_; }), objs.end());
+  if (scene_->objectsDestroyed_) {
+    // Only in frames that destroyed objects: a pass over every object each frame would cost a frame
+    // that destroys nothing in proportion to the scene.
+    auto& objs = scene_->objects_;
+    objs.erase(std::remove_if(objs.begin(), objs.end(), [](auto& o) { return o->destroyed_; }), objs.end());
+    scene_->objectsDestroyed_ = false;
+  }
   scene_->graveyard_.clear();
   flushDeadRoutines();
 }

@@ -23,45 +23,17 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/component.h"
 #include "platform/core/engine_log.h"
+#include "platform/core/engine_system.h"
 #include "platform/core/resources.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/symbol.h"
+#include "platform/core/template.h"
 #include "platform/core/type_registry.h"
 #include "platform/core/value.h"
 
 namespace quelmo {
-
-class Template;
-
-// A part of the engine that takes part in the frame loop. Each phase is called at its place in the
-// frame order (see Engine::step).
-class EngineSystem {
- public:
-  virtual ~EngineSystem() = default;
-  virtual void pollInput() {}
-  virtual void pointerEvents() {}
-  virtual void networkDispatch() {}
-  // The library step of one physics step (after the physics hooks), with its contact events.
-  virtual void physicsStep() {}
-  virtual void streamWrites() {}
-  // Before each behaviour's onGui (the interface resets its colour and skin per behaviour).
-  virtual void beforeGuiHook(Component&) {}
-  virtual void render() {}
-  virtual void gui() {}
-  virtual void networkFlush() {}
-  // Once per frame, after everything else (audio renders its samples here).
-  virtual void endFrame() {}
-  virtual void sceneUnloading(Scene&) {}
-  // The new scene exists, still empty; its objects are created next.
-  virtual void sceneStarting(Scene&) {}
-  // The new scene's objects exist, and the resource cache has dropped what only the old scene used
-  // (Resources::releaseUnused): a system drops its own copies of those here.
-  virtual void sceneLoaded(Scene&) {}
-  // Just before the object's components are destroyed (deferred destroy, or scene unload).
-  virtual void objectDestroying(SceneObject&) {}
-};
 
 // Builds scenes from content. platform/scene provides the implementation.
 class SceneSource {
@@ -75,16 +47,6 @@ class SceneSource {
   // Creates the objects of scene `name` in `scene` (with finishConstruction); false with `error` set
   // when the scene cannot be loaded.
   virtual bool populate(Scene& scene, std::string& error) = 0;
-};
-
-// A template resource: something that can be instantiated by copy.
-class Template : public Resource {
- public:
-  static constexpr const char* kResourceKind = "template";
-  // Builds a copy at `position` / `rotation` under `parent` (none: a root). `beforeHooks` runs after
-  // field values are in place and before any hook of the copy runs.
-  virtual SceneObject& instantiate(Scene& scene, Vec3 position, Quat rotation, SceneObject* parent,
-                                   const std::function<void(SceneObject&)>& beforeHooks) const = 0;
 };
 
 struct EngineConfig {
@@ -158,6 +120,7 @@ class Engine {
   T& addSystem(std::unique_ptr<T> s) {
     T& ref = *s;
     systems_.push_back(std::move(s));
+    systemBySlot_.clear();
     return ref;
   }
   // Adds a system that runs before all others in each phase (the headless runner's script player).
@@ -165,13 +128,20 @@ class Engine {
   T& addSystemFirst(std::unique_ptr<T> s) {
     T& ref = *s;
     systems_.insert(systems_.begin(), std::move(s));
+    systemBySlot_.clear();
     return ref;
   }
+  // The first system that is a T, or null. The answer is kept per T until a system is added, so
+  // asking every frame costs a table look-up.
   template <class T>
   T* system() const {
+    const uint32_t slot = typeSlot<T>();
+    if (slot < systemBySlot_.size() && systemBySlot_[slot].known) return static_cast<T*>(systemBySlot_[slot].system);
+    T* found = nullptr;
     for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
-    return nullptr;
+      if ((found = dynamic_cast<T*>(s.get()))) break;
+    rememberSystem(slot, found);
+    return found;
   }
   void setSceneSource(std::unique_ptr<SceneSource> source) { sceneSource_ = std::move(source); }
   SceneSource* sceneSource() const { return sceneSource_.get(); }
@@ -418,6 +388,12 @@ class Engine {
   std::filesystem::path dataDir_;
   bool dataDirMade_ = false;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
+  struct KnownSystem {
+    void* system = nullptr;  // already the T* of its slot's class
+    bool known = false;
+  };
+  mutable std::vector<KnownSystem> systemBySlot_;  // by type slot; cleared when a system is added
+  void rememberSystem(uint32_t slot, void* system) const;
   std::unique_ptr<SceneSource> sceneSource_;
   std::unique_ptr<Scene> scene_;
   ObjectTable table_;

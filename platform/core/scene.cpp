@@ -22,6 +22,7 @@ SceneObject& Scene::makeObject(std::string name, SceneObject* parent, bool const
   SceneObject& o = *owned;
   engine_.table_.add(o);
   o.creationOrder_ = nextCreationOrder_++;
+  treeChanged();
   o.constructing_ = constructing;
   objects_.push_back(std::move(owned));
   o.parent_ = parent;
@@ -53,6 +54,7 @@ void Scene::finishConstruction(SceneObject& root) {
     o->constructing_ = false;
     o->activeInHierarchy_ = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
   }
+  treeChanged();
   Engine::Scope scope(engine_);
   engine_.runCreate(root);
 }

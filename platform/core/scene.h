@@ -72,6 +72,10 @@ class Scene {
     for (SceneObject* r : roots_) visitAll(*r, f);
   }
   size_t objectCount() const { return objects_.size(); }
+  // Changes whenever the shape of the tree may have changed: an object made, destroyed, re-parented,
+  // re-ordered among its siblings, activated or deactivated; a component added, destroyed, enabled or
+  // disabled. What is derived from the tree (the interface's widget order) is kept until it changes.
+  uint64_t treeVersion() const { return treeVersion_; }
 
   // Components that override `hook`, in creation order (entries may be null after a destroy).
   std::vector<Component*>& hookList(Hook h) { return hookLists_[static_cast<int>(h)]; }
@@ -79,6 +83,8 @@ class Scene {
  private:
   friend class Engine;
   friend class SceneObject;
+  friend class Component;
+  void treeChanged() { ++treeVersion_; }
   template <class F>
   static bool visitActive(SceneObject& o, F& f) {
     if (!o.activeInHierarchy()) return true;
@@ -106,6 +112,8 @@ class Scene {
   std::array<std::vector<Component*>, kHookCount> hookLists_;
   bool hookListsDirty_ = false;
   uint64_t nextCreationOrder_ = 1;
+  uint64_t treeVersion_ = 0;
+  bool objectsDestroyed_ = false;  // objects_ holds destroyed objects to drop at the end of the frame
 };
 
 }  // namespace quelmo

@@ -20,7 +20,7 @@ struct DeliveryDepth {
 }  // namespace
 
 SceneObject::SceneObject(Scene& scene, std::string name)
-    : scene_(scene), name_(std::move(name)), transform_(*this) {}
+    : scene_(scene), transform_(*this), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
 
@@ -32,6 +32,7 @@ void SceneObject::updateActiveInHierarchy() {
   bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  scene_.treeChanged();
   if (constructing_) {
     for (SceneObject* c : children_) c->updateActiveInHierarchy();
     return;
@@ -68,6 +69,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     parent_->children_.push_back(this);
   else
     scene_.roots_.push_back(this);
+  scene_.treeChanged();
   if (keepWorld) transform_.setWorldPoseQuietly(p, q);
   transform_.changed(true);
   updateActiveInHierarchy();
@@ -78,6 +80,7 @@ void SceneObject::detach() {
   auto it = std::find(siblings.begin(), siblings.end(), this);
   if (it != siblings.end()) siblings.erase(it);
   parent_ = nullptr;
+  scene_.treeChanged();
 }
 
 int SceneObject::siblingIndex() const {
@@ -89,12 +92,14 @@ void SceneObject::setAsLastSibling() {
   auto& sib = parent_ ? parent_->children_ : scene_.roots_;
   auto it = std::find(sib.begin(), sib.end(), this);
   if (it != sib.end()) std::rotate(it, it + 1, sib.end());
+  scene_.treeChanged();
 }
 
 void SceneObject::setAsFirstSibling() {
   auto& sib = parent_ ? parent_->children_ : scene_.roots_;
   auto it = std::find(sib.begin(), sib.end(), this);
   if (it != sib.end()) std::rotate(sib.begin(), it, it + 1);
+  scene_.treeChanged();
 }
 
 SceneObject* SceneObject::findChild(std::string_view path) const {
@@ -140,8 +145,10 @@ Component* SceneObject::addComponent(const TypeInfo& type) {
   ref.object_ = this;
   ref.engine_ = &engine();
   ref.type_ = &type;
+  ref.casts_ = &type.casts;
   components_.push_back(std::move(c));
   ++componentsVersion_;
+  scene_.treeChanged();
   if (ref.wantsTransformChanges) ++transformListeners_;
   engine().componentAdded(ref);
   return &ref;

@@ -62,7 +62,7 @@ class SceneObject : public Object {
   T* getComponent() const {
     for (auto& c : components_) {
       if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (T* t = c->casts_->cast<T>(c.get())) return t;
     }
     return nullptr;
   }
@@ -71,7 +71,7 @@ class SceneObject : public Object {
     std::vector<T*> out;
     for (auto& c : components_)
       if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (T* t = c->casts_->cast<T>(c.get())) out.push_back(t);
     return out;
   }
   Component* getComponent(std::string_view typeName) const;
@@ -119,7 +119,7 @@ class SceneObject : public Object {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
       if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (T* t = c->casts_->cast<T>(c.get())) out.push_back(t);
     for (SceneObject* c : children_) c->collectInChildren<T>(out, includeInactive);
   }
   // Takes the object out of its parent's children (or the scene's roots); parent_ becomes null.
@@ -129,9 +129,9 @@ class SceneObject : public Object {
   void updateActiveInHierarchy();
   void transformChanged(bool notify);
 
+  // What the frame loop reads of every object (the flags, the tree, the components, the transform)
+  // comes first, so that it shares as few cache lines as it can; names and message caches follow.
   Scene& scene_;
-  std::string name_;
-  std::string tag_ = "Untagged";
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool everActive_ = false;
@@ -139,12 +139,14 @@ class SceneObject : public Object {
   bool dying_ = false;  // its destroy is taking effect: its onDisable / onDestroy hooks are running
   bool destroyed_ = false;
   bool constructing_ = false;
-  uint64_t creationOrder_ = 0;
+  int transformListeners_ = 0;
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
   Transform transform_;
-  int transformListeners_ = 0;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  uint64_t creationOrder_ = 0;
   // Receivers of the last message name, rebuilt when the name or the components change, never while a
   // message to this object is being delivered (delivering_ > 0).
   struct Receiver_ {

@@ -78,6 +78,8 @@ struct TypeInfo {
   std::vector<RemoteCallInfo> remoteCalls;
   // Operation index + 1 by symbol id (0: none); see findOp.
   std::vector<uint16_t> opBySymbol;
+  // Which classes objects of this type are, for getComponent<T> (see type_id.h).
+  TypeCasts casts;
 
   const FieldInfo* findField(std::string_view n) const;
   const OpInfo* findOp(Symbol s) const {

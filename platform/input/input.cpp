@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/core/engine.h"
 #include "platform/scene/json_file.h"
 
 namespace quelmo {

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 
 namespace quelmo {
 

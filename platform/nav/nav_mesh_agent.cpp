@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "platform/core/type_registry.h"
 #include "platform/nav/nav_mesh_system.h"
 
 namespace quelmo::nav {

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "platform/core/engine.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"

@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 #include "platform/nav/nav_mesh.h"
 
 namespace quelmo::nav {

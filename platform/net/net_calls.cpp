@@ -2,6 +2,7 @@
 
 #include "platform/net/net_system.h"
 
+#include "platform/core/engine.h"
 #include "platform/core/overloaded.h"
 #include "protocol/limits.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/engine.h"
 #include "platform/core/engine_log.h"
 #include "platform/net/room_service_settings.h"
 #include "platform/net/transform_view.h"

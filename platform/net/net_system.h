@@ -22,7 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 #include "platform/net/network_view.h"
 #include "platform/net/room_callbacks.h"
 #include "platform/net/room_connection.h"

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/core/engine.h"
 #include "platform/net/net_system.h"
 #include "platform/net/state_stream.h"
 

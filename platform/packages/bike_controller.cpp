@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/type_registry.h"
 #include "platform/input/input.h"
 #include "platform/packages/car_controller.h"
 #include "platform/physics/rigidbody.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/type_registry.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/rigidbody.h"
 

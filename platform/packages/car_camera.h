@@ -9,7 +9,7 @@
 // `playerCar` is the followed target; code and content may set it directly, SetPlayerCar also snaps the
 // camera behind its new target at once.
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace quelmo::packages {
 

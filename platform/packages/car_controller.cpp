@@ -1,5 +1,6 @@
 #include "platform/packages/car_controller.h"
 
+#include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/storage/storage_system.h"
 #include "platform/ui/gui.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/core/engine.h"
 #include "platform/core/type_registry.h"
 #include "platform/packages/car_camera.h"
 #include "platform/packages/wheeled_vehicle.h"

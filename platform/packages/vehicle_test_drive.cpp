@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/packages/bike_controller.h"
 #include "platform/packages/car_controller.h"

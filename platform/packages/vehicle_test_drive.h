@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/packages/car_camera.h"
 
 namespace quelmo::packages {

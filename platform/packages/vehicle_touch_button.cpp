@@ -1,5 +1,6 @@
 #include "platform/packages/vehicle_touch_button.h"
 
+#include "platform/core/type_registry.h"
 #include "platform/input/input.h"
 
 namespace quelmo::packages {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 
 namespace quelmo::packages {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/engine.h"
 #include "platform/net/network_view.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/rigidbody.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/audio/audio_source.h"
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
 #include "platform/packages/drivetrain.h"
 #include "platform/packages/handling.h"
 #include "platform/physics/physics_world.h"

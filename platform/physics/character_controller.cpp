@@ -1,5 +1,6 @@
 #include "platform/physics/character_controller.h"
 
+#include "platform/core/engine.h"
 #include "platform/physics/physics_system.h"
 
 namespace quelmo::physics {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/engine.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/rigidbody.h"
 

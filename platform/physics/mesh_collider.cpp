@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/core/type_registry.h"
 #include "platform/physics/physics_system.h"
 
 namespace quelmo::physics {

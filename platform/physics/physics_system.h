@@ -21,7 +21,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 #include "platform/physics/physics_world.h"
 
 namespace quelmo::physics {

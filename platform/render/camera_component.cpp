@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/core/engine.h"
 #include "platform/render/render_system.h"
 
 namespace quelmo {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/engine.h"
 #include "platform/render/particle_system.h"
 
 namespace quelmo {

@@ -23,7 +23,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/field_traits.h"
 #include "platform/render/frame_scene.h"
 
 namespace quelmo {

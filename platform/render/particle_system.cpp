@@ -1,5 +1,7 @@
 #include "platform/render/particle_system.h"
 
+#include "platform/core/engine.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>

@@ -14,7 +14,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/renderer.h"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/render/camera_component.h"
 #include "platform/render/light.h"

@@ -25,7 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 #include "platform/render/frame_scene.h"
 #include "platform/render/renderer.h"
 #include "platform/render/renderer_copies.h"

@@ -1,5 +1,7 @@
 #include "platform/storage/storage_system.h"
 
+#include "platform/core/engine.h"
+
 namespace quelmo {
 
 StorageSystem::StorageSystem(Engine& engine)

@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 #include "platform/storage/preferences.h"
 
 namespace quelmo {

@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "platform/ui/button.h"
+
+#include "platform/core/type_registry.h"
 #include "platform/ui/gui_system.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/slider.h"

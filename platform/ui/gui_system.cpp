@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/render/font.h"
 #include "platform/render/render_system.h"
@@ -57,7 +58,8 @@ GuiSystem::Action GuiSystem::Action::onWidget(Kind kind, SceneObject& widget, Ve
   return a;
 }
 
-GuiSystem::GuiSystem(Engine& engine) : engine_(engine), gui_(Gui::createHeadless()), router_(engine) {
+GuiSystem::GuiSystem(Engine& engine)
+    : engine_(engine), gui_(Gui::createHeadless()), router_(engine, widgetOrder_) {
   router_.onPress = [this](SceneObject* pressed) {
     // A press on an input field (or inside one) gives it the keyboard; a press elsewhere ends the edit.
     InputField* field = pressed ? pressed->getComponentInParent<InputField>() : nullptr;
@@ -354,11 +356,14 @@ void GuiSystem::pollInput() {
 }
 
 void GuiSystem::layoutWidgets() {
-  for (RectTransform* rt : widgetsInDrawOrder(engine_.scene())) rt->layout();
+  for (RectTransform* rt : widgetOrder_.of(engine_.scene())) rt->layout();
+  laidOutFor_ = screenSize();
 }
 
 void GuiSystem::pointerEvents() {
-  layoutWidgets();
+  // The widgets were laid out at the end of the last frame, after every hook had run, and pointers hit
+  // what was drawn then; only a screen resized since moves anchored widgets before the pointers see them.
+  if (laidOutFor_ != screenSize()) layoutWidgets();
   if (windowed()) pollMouse();
   std::vector<Action> due;
   due.swap(actions_);
@@ -401,6 +406,7 @@ void GuiSystem::endFrame() {
 
 void GuiSystem::sceneUnloading(Scene&) {
   router_.reset();
+  widgetOrder_.reset();
   if (InputField* field = keyboardFocus()) releaseKeyboard(*field);
   actions_.erase(std::remove_if(actions_.begin(), actions_.end(), [](const Action& a) { return a.forced; }),
                  actions_.end());
@@ -416,8 +422,8 @@ void GuiSystem::dumpAt(double seconds) {
   dumpTimes_.insert(std::upper_bound(dumpTimes_.begin(), dumpTimes_.end(), seconds), seconds);
 }
 
-std::vector<std::string> GuiSystem::widgetLines(std::optional<double> time) const {
-  return ui::widgetLines(engine_.scene(), static_cast<float>(screenSize().y), time);
+std::vector<std::string> GuiSystem::widgetLines(std::optional<double> time) {
+  return ui::widgetLines(widgetOrder_.of(engine_.scene()), static_cast<float>(screenSize().y), time);
 }
 
 void GuiSystem::printDumps() {
@@ -451,14 +457,14 @@ void GuiSystem::drawWidgets() {
   render::OverlayBatch& overlay = renderer_->overlay();
   const InputField* editing = keyboardFocus();
   const bool caretOn = static_cast<int64_t>(engine_.time() * 2.0) % 2 == 0;
-  for (RectTransform* rt : widgetsInDrawOrder(engine_.scene())) {
+  for (RectTransform* rt : widgetOrder_.of(engine_.scene())) {
     const Mat4& m = rt->transform().localToWorld();
     const render::Rect r = rt->rect();
     for (const auto& c : rt->object().components()) {
       if (!c->enabled()) continue;
-      if (auto* image = dynamic_cast<const Image*>(c.get())) {
+      if (auto* image = c->as<Image>()) {
         overlay.quad(m, r, toVec4(image->drawColor()), textureFor(image->sprite.picture));
-      } else if (auto* text = dynamic_cast<const Text*>(c.get()); text && font_) {
+      } else if (auto* text = c->as<Text>(); text && font_) {
         std::string shown = text->text;
         if (editing && editing->textComponent.get() == text && caretOn) shown += '|';
         if (!shown.empty())

@@ -6,11 +6,13 @@
 // In the frame (see Engine::step):
 //   input poll       this engine's Gui becomes the current one (until the end of the frame); windowed
 //                    (the render system has a window) from the first frame that finds one
-//   pointer events   widgets are laid out; the mouse (windowed, from Input), fingers and queued pointer
-//                    actions are turned into widget pointer events (see pointer_router.h)
+//   pointer events   the mouse (windowed, from Input), fingers and queued pointer actions are turned
+//                    into widget pointer events (see pointer_router.h) on the widgets as the last frame
+//                    laid them out (laid out again first when the screen size changed)
 //   render           the immediate-mode frame begins, so behaviours' onGui hooks draw into it
-//   gui              windowed: the widgets are drawn into the renderer's overlay and flushed; then the
-//                    immediate-mode frame ends (windowed: drawn over everything); --dump-gui lines
+//   gui              widgets are laid out (once a frame, after every hook); windowed, they are drawn
+//                    into the renderer's overlay and flushed; then the immediate-mode frame ends
+//                    (windowed: drawn over everything); --dump-gui lines
 //   end of frame     the previous current Gui is restored
 //
 // Headless, nothing is drawn and every call is recorded; pointers come from the runner's script
@@ -25,12 +27,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 #include "platform/input/scripted_pointer.h"
 #include "platform/render/handles.h"
 #include "platform/render/renderer_copies.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/pointer_router.h"
+#include "platform/ui/widget_tree.h"
 
 union SDL_Event;
 
@@ -86,7 +90,7 @@ class GuiSystem : public ScriptedPointer {
   void dumpAt(double seconds);
   void setDumpOutput(std::function<void(const std::string&)> out) { dumpOut_ = std::move(out); }
   // The visible widgets now, one line each (see widget_tree.h).
-  std::vector<std::string> widgetLines(std::optional<double> time = std::nullopt) const;
+  std::vector<std::string> widgetLines(std::optional<double> time = std::nullopt);
 
   // --- ScriptedPointer (the runner's script). Objects are found by name among active objects.
   bool click(const std::string& objectName, std::string& error) override;
@@ -141,6 +145,8 @@ class GuiSystem : public ScriptedPointer {
   Engine& engine_;
   std::unique_ptr<Gui> gui_;
   Gui* previousGui_ = nullptr;
+  WidgetOrder widgetOrder_;
+  std::optional<glm::ivec2> laidOutFor_;  // the screen size of the last layout
   PointerRouter router_;
   std::vector<Action> actions_;
   Ref<Component> focus_;

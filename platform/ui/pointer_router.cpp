@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 #include "platform/render/camera_component.h"
@@ -53,7 +54,7 @@ PointerEvent PointerRouter::eventFor(Pointer& p, int pointerId, Vec2 position) {
 
 SceneObject* PointerRouter::hitAt(Vec2 position, SceneObject* forced) {
   if (forced) return forced;
-  if (SceneObject* widget = widgetAt(engine_.scene(), position)) return widget;
+  if (SceneObject* widget = widgetAt(widgets_.of(engine_.scene()), position)) return widget;
   return worldObjectAt(engine_, position);
 }
 

@@ -20,15 +20,19 @@
 #include <map>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine_system.h"
 
 namespace quelmo::ui {
 
 inline constexpr float kDragThreshold = 5.0f;  // pixels
 
+class WidgetOrder;
+
 class PointerRouter {
  public:
-  explicit PointerRouter(Engine& engine) : engine_(engine) {}
+  // `widgets` is the interface's widget order (it outlives the router).
+  PointerRouter(Engine& engine, WidgetOrder& widgets) : engine_(engine), widgets_(widgets) {}
 
   // Positions are screen pixels from the bottom left. `forced` acts on that widget whatever lies at the
   // position (a script's click on a named widget).
@@ -64,6 +68,7 @@ class PointerRouter {
   void deliver(SceneObject& target, Hook hook, const PointerEvent& e);
 
   Engine& engine_;
+  WidgetOrder& widgets_;
   std::map<int, Pointer> pointers_;
 };
 

@@ -48,8 +48,8 @@ class RectTransform : public Component {
   Vec2 anchoredPosition() const;
   void setAnchoredPosition(Vec2 p);
 
-  // Applies the anchors to the engine's screen size (see above). The interface calls it every frame
-  // before pointer events and drawing, parents before children.
+  // Applies the anchors to the engine's screen size (see above). The interface calls it once a frame,
+  // before drawing (and before pointer events when the screen was resized), parents before children.
   void layout();
 
   void onCreate() override;

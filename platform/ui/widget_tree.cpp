@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/core/engine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -26,6 +27,17 @@ void collect(SceneObject& o, std::vector<RectTransform*>& out) {
   for (SceneObject* c : o.children()) collect(*c, out);
 }
 
+// The active, enabled root canvases in hierarchy order.
+std::vector<Canvas*> rootCanvases(Scene& scene) {
+  std::vector<Canvas*> canvases;
+  scene.visitActive([&](SceneObject& o) {
+    if (auto* canvas = o.getComponent<Canvas>(); canvas && canvas->enabled() && !hasCanvasAbove(o))
+      canvases.push_back(canvas);
+    return true;
+  });
+  return canvases;
+}
+
 std::string valueText(float v) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.3f", double(v));
@@ -37,38 +49,64 @@ std::string valueText(float v) {
 
 template <class T>
 bool enabledComponent(const Component* c, const T*& out) {
-  out = dynamic_cast<const T*>(c);
+  out = c->as<T>();
   return out && c->enabled();
 }
 
 }  // namespace
 
-std::vector<RectTransform*> widgetsInDrawOrder(Scene& scene) {
-  std::vector<Canvas*> canvases;
-  scene.visitActive([&](SceneObject& o) {
-    if (auto* canvas = o.getComponent<Canvas>(); canvas && canvas->enabled() && !hasCanvasAbove(o))
-      canvases.push_back(canvas);
-    return true;
+const std::vector<RectTransform*>& WidgetOrder::of(Scene& scene) {
+  if (scene_ == &scene && version_ == scene.treeVersion()) {
+    if (sortingChanged()) sort();
+    return widgets_;
+  }
+  scene_ = &scene;
+  version_ = scene.treeVersion();
+  canvases_.clear();
+  for (Canvas* canvas : rootCanvases(scene)) {
+    CanvasWidgets entry{canvas, canvas->sortingOrder, {}};
+    for (SceneObject* c : canvas->object().children()) collect(*c, entry.widgets);
+    canvases_.push_back(std::move(entry));
+  }
+  sort();
+  return widgets_;
+}
+
+void WidgetOrder::reset() {
+  scene_ = nullptr;
+  canvases_.clear();
+  widgets_.clear();
+}
+
+bool WidgetOrder::sortingChanged() const {
+  return std::any_of(canvases_.begin(), canvases_.end(),
+                     [](const CanvasWidgets& c) { return c.canvas->sortingOrder != c.sortingOrder; });
+}
+
+void WidgetOrder::sort() {
+  std::vector<const CanvasWidgets*> order;
+  order.reserve(canvases_.size());
+  for (CanvasWidgets& c : canvases_) {
+    c.sortingOrder = c.canvas->sortingOrder;
+    order.push_back(&c);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const CanvasWidgets* a, const CanvasWidgets* b) {
+    return a->sortingOrder < b->sortingOrder;
   });
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  std::vector<RectTransform*> out;
-  for (Canvas* canvas : canvases)
-    for (SceneObject* c : canvas->object().children()) collect(*c, out);
-  return out;
+  widgets_.clear();
+  for (const CanvasWidgets* c : order) widgets_.insert(widgets_.end(), c->widgets.begin(), c->widgets.end());
 }
 
 bool isRaycastTarget(const SceneObject& object) {
   for (const auto& c : object.components()) {
     if (!c->enabled()) continue;
-    if (auto* image = dynamic_cast<const Image*>(c.get()); image && image->raycastTarget) return true;
-    if (auto* text = dynamic_cast<const Text*>(c.get()); text && text->raycastTarget) return true;
+    if (auto* image = c->as<Image>(); image && image->raycastTarget) return true;
+    if (auto* text = c->as<Text>(); text && text->raycastTarget) return true;
   }
   return false;
 }
 
-SceneObject* widgetAt(Scene& scene, Vec2 screen) {
-  auto widgets = widgetsInDrawOrder(scene);
+SceneObject* widgetAt(const std::vector<RectTransform*>& widgets, Vec2 screen) {
   for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
     SceneObject& o = (*it)->object();
     if (isRaycastTarget(o) && (*it)->containsScreenPoint(screen)) return &o;
@@ -86,9 +124,10 @@ GuiRect screenBounds(const RectTransform& widget, float screenHeight) {
   return GuiRect{lo.x, screenHeight - hi.y, hi.x - lo.x, hi.y - lo.y};
 }
 
-std::vector<std::string> widgetLines(Scene& scene, float screenHeight, std::optional<double> time) {
+std::vector<std::string> widgetLines(const std::vector<RectTransform*>& widgets, float screenHeight,
+                                     std::optional<double> time) {
   std::vector<std::string> lines;
-  for (RectTransform* rt : widgetsInDrawOrder(scene)) {
+  for (RectTransform* rt : widgets) {
     const GuiRect bounds = screenBounds(*rt, screenHeight);
     for (const auto& c : rt->object().components()) {
       const Image* image;

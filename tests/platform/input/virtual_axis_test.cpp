@@ -5,6 +5,8 @@
 
 #include "platform/input/input.h"
 
+#include "platform/core/engine.h"
+
 namespace quelmo::testing {
 namespace {
 
