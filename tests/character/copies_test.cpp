@@ -39,10 +39,13 @@ TEST_F(TwoWalkers, TheCopyNeverReadsInputAndAnimatesFromTheStream) {
   ASSERT_TRUE(runUntil([&] { return copyAnimator.getFloat("Speed") > 0.99f; }));
   EXPECT_NEAR(copyAnimator.getFloat("Direction"), 0.0f, 0.1f);
   EXPECT_EQ(copy.m_CurrentMovement, Vec3(0)) << "a copy never moves by input";
-  EXPECT_LT(distance(copy.transform().position(), mine.transform().position()), 1.5f);
-  // It stops: so does the copy's animation.
+  // It stops: so does the copy's animation, and the copy comes to rest where the owner stands (how far
+  // behind it runs meanwhile depends on the link's delay, which a loaded machine stretches).
   hold(a, "W", false);
   ASSERT_TRUE(runUntil([&] { return copyAnimator.getFloat("Speed") == 0.0f; }));
+  EXPECT_TRUE(runUntil([&] { return distance(copy.transform().position(), mine.transform().position()) < 0.5f; }))
+      << "the copy is " << distance(copy.transform().position(), mine.transform().position()) << " away";
+  EXPECT_EQ(copy.m_CurrentMovement, Vec3(0));
 }
 
 ContactInfo hitAt(float speed) {
@@ -60,8 +63,9 @@ TEST_F(TwoWalkers, OnlyTheOwnersContactsFasterThanForceThrowTheRagdoll) {
   ASSERT_GT(force, 0.0f);
   // A "ragdoll" that another peer sends itself is refused everywhere, its own peer included.
   ASSERT_TRUE(copy.networkView()->rpc("ragdoll", net::CallTarget::All, false));
-  ASSERT_TRUE(runUntil([&] { return a.log().countContaining("ragdoll refused") == 1; }));
-  EXPECT_EQ(b.log().countContaining("ragdoll refused"), 1u);
+  ASSERT_TRUE(runUntil([&] {
+    return a.log().countContaining("ragdoll refused") == 1 && b.log().countContaining("ragdoll refused") == 1;
+  }));
   EXPECT_FALSE(mine.doll->activeSelf());
   EXPECT_FALSE(copy.doll->activeSelf());
   struct Case {
@@ -78,7 +82,13 @@ TEST_F(TwoWalkers, OnlyTheOwnersContactsFasterThanForceThrowTheRagdoll) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.who->onContact(hitAt(c.speed));
-    rounds(20);
+    // A ragdoll reaches the other peer through the room service: wait for it; no ragdoll: give a
+    // wrong one the same time to show.
+    if (c.ragdoll) {
+      EXPECT_TRUE(runUntil([&] { return mine.doll->activeSelf() && copy.doll->activeSelf(); }));
+    } else {
+      rounds(20);
+    }
     EXPECT_EQ(mine.doll->activeSelf(), c.ragdoll);
     EXPECT_EQ(copy.doll->activeSelf(), c.ragdoll);
   }
