@@ -2,7 +2,7 @@
 //
 //   quelmo-server [--bind 127.0.0.1] [--port 5055] [--app-id ID ...] [--config FILE]
 //                 [--redis HOST:PORT] [--public-address HOST:PORT] [--http-port PORT]
-//                 [--log-format text|json] [--check-config] [--faults SPEC]
+//                 [--log-format text|json] [--check-config] [--faults LINK]
 //
 // With --redis the node shares its room directory with the other nodes using that Redis; without it
 // the node runs alone.

@@ -2,21 +2,21 @@
 # One static library per folder; our own code builds with -Wall -Wextra -Werror.
 
 # Compile time (CI may have two cores; tests/README.md has the figures):
-# - unity builds: each target's sources are compiled in batches of QUELMO_UNITY_BATCH files, one
+# - batched builds: each target's sources are compiled in batches of QUELMO_BATCH_SIZE files, one
 #   translation unit a batch, so the headers they share are read and their inline code generated once a
 #   batch. File-local names (anonymous namespaces, statics) must therefore differ across the files of
 #   one target; a source that must stand alone sets SKIP_UNITY_BUILD_INCLUSION.
 # - precompiled headers: the standard library and the big third-party headers are parsed once for the
 #   whole build (see quelmo_precompiled_headers below), not once a translation unit.
-option(QUELMO_UNITY "Compile each target's sources in batches (unity build)" ON)
-set(QUELMO_UNITY_BATCH 8 CACHE STRING "Sources a unity batch holds")
+option(QUELMO_BATCHED "Compile each target's sources in batches (batched build)" ON)
+set(QUELMO_BATCH_SIZE 8 CACHE STRING "Sources a source batch holds")
 option(QUELMO_PCH "Precompile the standard and third-party headers that most sources include" ON)
 
 # Our warnings, and the compile-time settings above; every target of ours calls it.
 function(quelmo_warnings target)
   quelmo_warning_flags(${target})
-  if(QUELMO_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUELMO_UNITY_BATCH})
+  if(QUELMO_BATCHED)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUELMO_BATCH_SIZE})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # A batch includes the sources like headers, so GCC takes a class of a source that holds a member
       # of a type from that source's anonymous namespace for a header's class doing so.
@@ -78,7 +78,7 @@ function(quelmo_warning_flags target)
     target_compile_options(${target} PRIVATE -Wno-restrict)
     if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND NOT QUELMO_SANITIZE)
       # GCC 12 at -O2 and -O3 takes short-string assignments inside std::string for reads of
-      # uninitialised bytes, and, once the inliner has seen a whole unity batch, string concatenation
+      # uninitialised bytes, and, once the inliner has seen a whole source batch, string concatenation
       # and moves of strings into vectors for copies past an object's end or over the largest object
       # size (-Wstringop-overflow, -Wstringop-overread, -Warray-bounds inside char_traits::copy). The
       # optimised builds print these as warnings; the sanitizer build (-O1, what CI builds) keeps them

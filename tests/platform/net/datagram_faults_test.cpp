@@ -78,7 +78,7 @@ TEST(FaultSettingsText, TheEnvironmentVariableIsNamedInItsError) {
   EXPECT_FALSE(net::faultSettingsFromEnvironment().value().active());
 }
 
-// Both ends at `spec`, seeded so a failure repeats.
+// Both ends at `link`, seeded so a failure repeats.
 class LossyRoomTest : public ::testing::Test {
  protected:
   static server::ServerSettings serverSettings(const FaultSettings& f) {
@@ -87,8 +87,8 @@ class LossyRoomTest : public ::testing::Test {
     s.faults.seed = 11;
     return s;
   }
-  explicit LossyRoomTest(const char* spec = "loss=5%,delay=100ms,jitter=20ms")
-      : faults(net::parseFaultSettings(spec).value()), harness(serverSettings(faults)) {
+  explicit LossyRoomTest(const char* link = "loss=5%,delay=100ms,jitter=20ms")
+      : faults(net::parseFaultSettings(link).value()), harness(serverSettings(faults)) {
     harness.adjustSettings = [this](ConnectSettings& s) {
       s.faults = faults;
       s.faults->seed = ++seed;
