@@ -5,18 +5,59 @@
 # - batched builds: each target's sources are compiled in batches of QUELMO_BATCH_SIZE files, one
 #   translation unit a batch, so the headers they share are read and their inline code generated once a
 #   batch. File-local names (anonymous namespaces, statics) must therefore differ across the files of
-#   one target; a source that must stand alone sets SKIP_UNITY_BUILD_INCLUSION.
+#   one target; a source that must stand alone sets the source property QUELMO_STANDALONE.
 # - precompiled headers: the standard library and the big third-party headers are parsed once for the
 #   whole build (see quelmo_precompiled_headers below), not once a translation unit.
 option(QUELMO_BATCHED "Compile each target's sources in batches (batched build)" ON)
 set(QUELMO_BATCH_SIZE 8 CACHE STRING "Sources a source batch holds")
 option(QUELMO_PCH "Precompile the standard and third-party headers that most sources include" ON)
 
+# Puts the C++ sources of `target` into batch files of QUELMO_BATCH_SIZE sources each (0: one batch),
+# which include them; the sources themselves are then compiled only through their batch. A batch file
+# is rewritten only when its list changes, so a new configure rebuilds nothing that did not change.
+function(quelmo_batch_sources target)
+  get_target_property(sources ${target} SOURCES)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}.batches)
+  set(batched "")
+  set(text "")
+  set(count 0)
+  set(index 0)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_source_file_property(alone ${source} QUELMO_STANDALONE)
+    if(alone)
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE path)
+    string(APPEND text "#include \"${path}\"\n")
+    list(APPEND batched ${source})
+    math(EXPR count "${count} + 1")
+    if(QUELMO_BATCH_SIZE GREATER 0 AND count EQUAL QUELMO_BATCH_SIZE)
+      file(CONFIGURE OUTPUT ${folder}/batch_${index}.cxx CONTENT "${text}" @ONLY)
+      target_sources(${target} PRIVATE ${folder}/batch_${index}.cxx)
+      math(EXPR index "${index} + 1")
+      set(text "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(CONFIGURE OUTPUT ${folder}/batch_${index}.cxx CONTENT "${text}" @ONLY)
+    target_sources(${target} PRIVATE ${folder}/batch_${index}.cxx)
+  endif()
+  if(batched)
+    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  endif()
+endfunction()
+
 # Our warnings, and the compile-time settings above; every target of ours calls it.
 function(quelmo_warnings target)
   quelmo_warning_flags(${target})
   if(QUELMO_BATCHED)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUELMO_BATCH_SIZE})
+    # Once the folder's CMakeLists.txt is read, so that sources and properties set after this call count.
+    # (A deferred call reads its arguments when it runs: the name goes in as text.)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL quelmo_batch_sources [[${target}]])")
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # A batch includes the sources like headers, so GCC takes a class of a source that holds a member
       # of a type from that source's anonymous namespace for a header's class doing so.
