@@ -17,7 +17,7 @@ option(QUELMO_PCH "Precompile the standard and third-party headers that most sou
 # is rewritten only when its list changes, so a new configure rebuilds nothing that did not change.
 function(quelmo_batch_sources target)
   get_target_property(sources ${target} SOURCES)
-  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}.batches)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.batches)
   set(batched "")
   set(text "")
   set(count 0)
