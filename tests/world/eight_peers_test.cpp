@@ -155,11 +155,22 @@ TEST_F(EightPeers, EightPlayersSwitchBodiesForAMinuteAndEveryPeerSeesEveryAvatar
     if (!checked[static_cast<size_t>(period)] && into >= kCheck) {
       checked[static_cast<size_t>(period)] = true;
       SCOPED_TRACE("period " + std::to_string(period));
-      // The owners' own view of their avatars is what every other peer shows of them.
+      // The owners' own view of their avatars is what every other peer shows of them, once what the
+      // last switches sent has crossed the room service (a busy machine delays it by wall time).
       Seen truth;
+      auto agree = [&] {
+        truth.clear();
+        for (Engine* e : peers) {
+          const uint32_t me = netOf(*e).localPlayer().actor;
+          truth[me] = seenIn(*e)[me];
+        }
+        for (Engine* e : peers)
+          if (seenIn(*e) != truth) return false;
+        return true;
+      };
+      runUntil(agree);
       for (Engine* e : peers) {
         const uint32_t me = netOf(*e).localPlayer().actor;
-        truth[me] = seenIn(*e)[me];
         EXPECT_GE(truth[me].size(), 1u) << e->config().name << " has a body";
       }
       for (Engine* e : peers) EXPECT_EQ(seenIn(*e), truth) << "as " << e->config().name << " sees the room";
