@@ -18,6 +18,7 @@
 // run did not work (bots that never got in, or were refused as the server was full, lost calls):
 //   loadtest: OK|FAILED players=N full=N lost=N dup=N p99_ms=X server_cpu=X server_rss_mb=X
 // server_cpu is the server process's CPU time over the measured seconds, in percent of one core.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -25,8 +26,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <thread>
 
+#include "bench/loadtest/bot_driver.h"
 #include "bench/loadtest/load_bot.h"
 #include "bench/loadtest/raw_forwarder.h"
 #include "bench/loadtest/server_process.h"
@@ -42,9 +45,9 @@ using namespace quelmo::loadtest;
 
 namespace {
 
-constexpr int kConnectsPerWave = 2;
 constexpr int kBurstThreads = 4;
-constexpr int64_t kConnectWaveMicros = 10'000;
+// Room bots arrive at this pace in all (each thread takes its share), as players would, not in a burst.
+constexpr int kArrivalsPerSecond = 1000;
 
 std::filesystem::path besideThisExecutable(const char* name) {
   std::error_code error;
@@ -65,10 +68,10 @@ bool waitFor(const std::function<bool()>& done, int seconds, const char* what) {
 }
 
 // The 99th percentile of the samples that arrived in [from, to), in milliseconds; -1 with none.
-double p99Between(const std::vector<std::vector<LatencySample>>& perThread, int64_t from, int64_t to) {
+double p99Between(const std::vector<std::unique_ptr<BotDriver>>& drivers, int64_t from, int64_t to) {
   std::vector<int64_t> all;
-  for (const auto& samples : perThread) {
-    for (const LatencySample& s : samples) {
+  for (const auto& driver : drivers) {
+    for (const LatencySample& s : driver->latencies()) {
       if (s.at >= from && s.at < to) all.push_back(s.micros);
     }
   }
@@ -78,14 +81,24 @@ double p99Between(const std::vector<std::vector<LatencySample>>& perThread, int6
   return static_cast<double>(all[k]) / 1000.0;
 }
 
-// A sample of a node's /metrics, 0 when it cannot be read.
-double metricOf(uint16_t httpPort, const std::string& name) {
+// A sample of a node's /metrics, none when the page or the sample cannot be read.
+std::optional<double> metricOf(uint16_t httpPort, const std::string& name) {
   httplib::Client http("127.0.0.1", httpPort);
   auto response = http.Get("/metrics");
-  if (!response || response->status != 200) return 0;
+  if (!response || response->status != 200) return std::nullopt;
   const std::string& text = response->body;
   const size_t at = text.find("\n" + name + " ");
-  return at == std::string::npos ? 0 : std::strtod(text.c_str() + at + name.size() + 2, nullptr);
+  if (at == std::string::npos) return std::nullopt;
+  return std::strtod(text.c_str() + at + name.size() + 2, nullptr);
+}
+
+// Each bot has a socket of its own, and the forwarder's clients as many again.
+void raiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    (void)setrlimit(RLIMIT_NOFILE, &limit);
+  }
 }
 
 struct NodeFigures {
@@ -94,8 +107,8 @@ struct NodeFigures {
 };
 
 NodeFigures figuresOf(server::NodeProcess& node) {
-  return {node.process().cpuSeconds(), metricOf(node.httpPort(), "quelmo_datagrams_in_total") +
-                                           metricOf(node.httpPort(), "quelmo_datagrams_out_total")};
+  return {node.process().cpuSeconds(), metricOf(node.httpPort(), "quelmo_datagrams_in_total").value_or(0) +
+                                           metricOf(node.httpPort(), "quelmo_datagrams_out_total").value_or(0)};
 }
 
 // The same players' datagrams (rooms x players sockets, 10 states and one call a second each) through
@@ -143,6 +156,7 @@ int main(int argc, char** argv) {
   app.add_option("--server-config", serverConfig, "settings file for the server the run starts")
       ->check(CLI::ExistingFile);
   CLI11_PARSE(app, argc, argv);
+  raiseOpenFileLimit();
   // A burst is measured against a few full rooms unless told otherwise, and needs a few seconds.
   if (burst > 0 && roomsOption->count() == 0) rooms = 10;
   if (burst > 0) seconds = std::max(seconds, 10);
@@ -185,6 +199,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       run.nodePorts.push_back(nodes.back()->port());
+      std::fprintf(stderr, "loadtest: node %d on 127.0.0.1:%u, metrics at http://127.0.0.1:%u/metrics\n", i + 1,
+                   nodes.back()->port(), nodes.back()->httpPort());
     }
     if (!nodeSettings.empty()) std::filesystem::remove(nodeSettings);
     run.host = "127.0.0.1";
@@ -214,28 +230,15 @@ int main(int argc, char** argv) {
   for (int id = 0; id < total; ++id) bots.push_back(std::make_unique<LoadBot>(id, run));
   std::atomic<int> connectFailures{0};
 
-  std::vector<std::vector<LatencySample>> latencies(static_cast<size_t>(threads));
+  std::vector<std::unique_ptr<BotDriver>> drivers;
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
-      // Whole rooms per thread, so a room's traffic stays within one thread's sweep where it can.
-      const int first = total * t / threads, last = total * (t + 1) / threads;
-      auto& mine = latencies[static_cast<size_t>(t)];
-      // Players arrive over a second or two rather than in one burst, as they would.
-      int connected = first;
-      int64_t nextConnect = 0;
-      while (!run.stop.load()) {
-        const int64_t start = steadyMicros();
-        if (connected < last && start >= nextConnect) {
-          for (int k = 0; k < kConnectsPerWave && connected < last; ++k, ++connected) {
-            if (!bots[static_cast<size_t>(connected)]->connect().ok()) connectFailures.fetch_add(1);
-          }
-          nextConnect = start + kConnectWaveMicros;
-        }
-        for (int id = first; id < connected; ++id) bots[static_cast<size_t>(id)]->step(steadyMicros(), mine);
-        if (steadyMicros() - start < 1000) std::this_thread::sleep_for(std::chrono::microseconds(500));
-      }
-    });
+    // Whole rooms per thread: a sender's time stamps are read by receivers on its own thread.
+    const int first = rooms * t / threads * players, last = rooms * (t + 1) / threads * players;
+    std::vector<LoadBot*> mine;
+    for (int id = first; id < last; ++id) mine.push_back(bots[static_cast<size_t>(id)].get());
+    drivers.push_back(std::make_unique<BotDriver>(std::move(mine), int64_t{1'000'000} * threads / kArrivalsPerSecond));
+    workers.emplace_back([&, t] { drivers[static_cast<size_t>(t)]->run(run.stop, connectFailures); });
   }
 
   const bool allReady = waitFor([&] { return run.ready.load() == total; }, 120, "every bot to join its room");
@@ -287,6 +290,23 @@ int main(int argc, char** argv) {
   }
   run.sendingOver.store(true);
   const double wall = static_cast<double>(steadyMicros() - measureStart) * 1e-6;
+  // What the nodes' own /metrics say of the players they hold, at the end of the measured window.
+  std::string playersProblem;
+  if (allReady && !nodes.empty()) {
+    double sum = 0;
+    std::string each;
+    for (auto& node : nodes) {
+      const std::optional<double> players = metricOf(node->httpPort(), "quelmo_players");
+      if (!players) playersProblem = "cannot read quelmo_players from http://127.0.0.1:" + std::to_string(node->httpPort()) + "/metrics";
+      sum += players.value_or(0);
+      each += (each.empty() ? "" : "+") + std::to_string(static_cast<long long>(players.value_or(0)));
+    }
+    std::fprintf(stderr, "loadtest: quelmo_players on the nodes' /metrics: %s = %lld\n", each.c_str(),
+                 static_cast<long long>(sum));
+    if (playersProblem.empty() && static_cast<long long>(sum) != total) {
+      playersProblem = "the nodes' /metrics count " + std::to_string(static_cast<long long>(sum)) + " players, not " + std::to_string(total);
+    }
+  }
   double cpu = ownServer ? (process.cpuSeconds() - cpuStart) / wall * 100.0 : -1;
   double relayCpu = 0, relayDatagrams = 0;
   std::string nodeCpus;
@@ -322,6 +342,7 @@ int main(int argc, char** argv) {
     failed += bot->failed();
     full += bot->refusedFull();
   }
+  bots.clear();  // their sockets, before the forwarder's clients open as many
   notReady = total - run.ready.load();
   int burstFailed = 0, burstFull = 0;
   std::map<std::string, int> burstOutcomes;
@@ -334,8 +355,8 @@ int main(int argc, char** argv) {
   for (const auto& [outcome, n] : burstOutcomes)
     std::fprintf(stderr, "loadtest: %d newcomers %s\n", n, outcome.c_str());
   size_t samples = 0;
-  for (auto& l : latencies) samples += l.size();
-  const double p99 = p99Between(latencies, INT64_MIN, INT64_MAX);
+  for (auto& d : drivers) samples += d->latencies().size();
+  const double p99 = p99Between(drivers, INT64_MIN, INT64_MAX);
   failed += connectFailures.load();
   std::vector<std::string> why;
   if (!allReady) why.push_back(std::to_string(notReady) + " bots never got into their rooms");
@@ -347,12 +368,13 @@ int main(int argc, char** argv) {
     why.push_back(std::to_string(burstFailed) + " newcomers did not get in (" + std::to_string(burstFull) +
                   " refused: server full)");
   }
+  if (!playersProblem.empty()) why.push_back(playersProblem);
   if (!cleanStop) why.push_back("the server did not stop cleanly");
   for (const std::string& w : why) std::fprintf(stderr, "loadtest: FAILED: %s\n", w.c_str());
   std::fprintf(stderr, "loadtest: %lld calls expected, %lld received, %zu latency samples\n",
                static_cast<long long>(expected), static_cast<long long>(unique), samples);
   if (burst > 0) {
-    std::printf("connect-burst-p99-ms: %.2f\n", p99Between(latencies, burstStart, burstEnd + 1'000'000));
+    std::printf("connect-burst-p99-ms: %.2f\n", p99Between(drivers, burstStart, burstEnd + 1'000'000));
   }
   if (!nodes.empty() && allReady) {
     const double raw = forwarderCpuPerDatagram(rooms, players, threads, std::min(seconds, 15));
