@@ -5,7 +5,9 @@
 //
 // With --nodes it starts N nodes sharing one Redis (its own redis-server on a free loopback port
 // unless --redis names one); each room's bots connect to different nodes and are sent on to the room's.
-// It prints each node's CPU, and then runs the same players' datagrams through a raw UDP forwarder
+// It prints each node's metrics address (http://127.0.0.1:PORT/metrics, to curl during the run), reads
+// quelmo_players from every node's /metrics at the end of the measured window (their sum must be the
+// number of bots), prints each node's CPU, and then runs the same players' datagrams through a raw UDP forwarder
 // (recvmmsg/sendmmsg, bench/loadtest/raw_forwarder.h) for comparison:
 //   relay-vs-raw-udp: X   (the nodes' CPU per datagram in or out over the forwarder's)
 //
@@ -18,6 +20,8 @@
 // run did not work (bots that never got in, or were refused as the server was full, lost calls):
 //   loadtest: OK|FAILED players=N full=N lost=N dup=N p99_ms=X server_cpu=X server_rss_mb=X
 // server_cpu is the server process's CPU time over the measured seconds, in percent of one core.
+// The bots are driven by --threads threads (default one per 1,250 bots, at least 4), each waiting on
+// its bots' sockets with epoll (bench/loadtest/bot_driver.h); the load generator's own CPU is printed.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -48,6 +52,7 @@ namespace {
 constexpr int kBurstThreads = 4;
 // Room bots arrive at this pace in all (each thread takes its share), as players would, not in a burst.
 constexpr int kArrivalsPerSecond = 1000;
+constexpr int kBotsPerThread = 1250;  // for the default thread count
 
 std::filesystem::path besideThisExecutable(const char* name) {
   std::error_code error;
@@ -90,6 +95,14 @@ std::optional<double> metricOf(uint16_t httpPort, const std::string& name) {
   const size_t at = text.find("\n" + name + " ");
   if (at == std::string::npos) return std::nullopt;
   return std::strtod(text.c_str() + at + name.size() + 2, nullptr);
+}
+
+// CPU seconds (user + system) this process has used so far, all its threads.
+double ownCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Each bot has a socket of its own, and the forwarder's clients as many again.
@@ -141,7 +154,7 @@ double forwarderCpuPerDatagram(int rooms, int players, int threads, int seconds)
 
 int main(int argc, char** argv) {
   CLI::App app{"Quelmo room service load test"};
-  int rooms = 125, players = 8, seconds = 60, threads = 4, burst = 0, nodeCount = 0;
+  int rooms = 125, players = 8, seconds = 60, threads = 0, burst = 0, nodeCount = 0;
   std::string server, serverConfig, redisAddress;
   auto* roomsOption = app.add_option("--rooms", rooms, "rooms to fill")->check(CLI::Range(1, 5000));
   app.add_option("--nodes", nodeCount, "nodes sharing one Redis to start (default: one server alone)")
@@ -150,7 +163,8 @@ int main(int argc, char** argv) {
   app.add_option("--players", players, "bots a room")->check(CLI::Range(2, 16));
   app.add_option("--seconds", seconds, "seconds of measured traffic")->check(CLI::Range(1, 3600));
   app.add_option("--server", server, "HOST:PORT of a running service (default: start one)");
-  app.add_option("--threads", threads, "client threads driving the bots")->check(CLI::Range(1, 64));
+  app.add_option("--threads", threads, "client threads driving the bots (default: one per 1,250 bots, at least 4)")
+      ->check(CLI::Range(1, 64));
   app.add_option("--connect-burst", burst, "newcomers that connect at once during the run")
       ->check(CLI::Range(0, 8000));
   app.add_option("--server-config", serverConfig, "settings file for the server the run starts")
@@ -160,6 +174,8 @@ int main(int argc, char** argv) {
   // A burst is measured against a few full rooms unless told otherwise, and needs a few seconds.
   if (burst > 0 && roomsOption->count() == 0) rooms = 10;
   if (burst > 0) seconds = std::max(seconds, 10);
+
+  if (threads == 0) threads = std::clamp((rooms * players + kBotsPerThread - 1) / kBotsPerThread, 4, 64);
 
   LoadRun run;
   run.rooms = rooms;
@@ -245,6 +261,7 @@ int main(int argc, char** argv) {
   double cpuStart = ownServer ? process.cpuSeconds() : 0;
   std::vector<NodeFigures> nodeStart;
   for (auto& node : nodes) nodeStart.push_back(figuresOf(*node));
+  const double ownCpuStart = ownCpuSeconds();
   const int64_t measureStart = steadyMicros();
   run.measureStart.store(measureStart, std::memory_order_release);
   std::vector<std::unique_ptr<BurstBot>> newcomers;
@@ -290,6 +307,10 @@ int main(int argc, char** argv) {
   }
   run.sendingOver.store(true);
   const double wall = static_cast<double>(steadyMicros() - measureStart) * 1e-6;
+  if (allReady) {
+    std::fprintf(stderr, "loadtest: load generator: cpu %.1f %% on %d threads\n",
+                 (ownCpuSeconds() - ownCpuStart) / wall * 100.0, threads);
+  }
   // What the nodes' own /metrics say of the players they hold, at the end of the measured window.
   std::string playersProblem;
   if (allReady && !nodes.empty()) {
