@@ -74,7 +74,7 @@ void LoadBot::step(int64_t now, std::vector<LatencySample>& latencies) {
                                  .load(std::memory_order_acquire);
         if (sent != 0) {
           const int64_t at = steadyMicros();
-          latencies.push_back({at, at - sent});
+          latencies.push_back({at, at - sent, room_});
         }
       } else {
         ++duplicates_;

@@ -16,10 +16,11 @@ int64_t steadyMicros();
 // connect burst), as players behind one router do, within the service's limit of slots per address.
 std::string sourceAddress(int network, int bot);
 
-// A call's relay latency (sender's call to receiver's event), with the time it arrived.
+// A call's relay latency (sender's call to receiver's event), with the time it arrived and the room.
 struct LatencySample {
   int64_t at = 0;
   int64_t micros = 0;
+  int room = 0;
 };
 
 // What every bot of one run shares. Written by the main thread (phases) and by the bots (send times).

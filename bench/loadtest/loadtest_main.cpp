@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -72,18 +73,37 @@ bool waitFor(const std::function<bool()>& done, int seconds, const char* what) {
   return true;
 }
 
-// The 99th percentile of the samples that arrived in [from, to), in milliseconds; -1 with none.
-double p99Between(const std::vector<std::unique_ptr<BotDriver>>& drivers, int64_t from, int64_t to) {
+// The 99th percentile, in milliseconds, of the samples `take(sample, thread)` keeps; -1 with none.
+double p99Of(const std::vector<std::unique_ptr<BotDriver>>& drivers,
+             const std::function<bool(const LatencySample&, size_t)>& take) {
   std::vector<int64_t> all;
-  for (const auto& driver : drivers) {
-    for (const LatencySample& s : driver->latencies()) {
-      if (s.at >= from && s.at < to) all.push_back(s.micros);
+  for (size_t t = 0; t < drivers.size(); ++t) {
+    for (const LatencySample& s : drivers[t]->latencies()) {
+      if (take(s, t)) all.push_back(s.micros);
     }
   }
   if (all.empty()) return -1;
   const size_t k = std::min(all.size() - 1, all.size() * 99 / 100);
   std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(k), all.end());
   return static_cast<double>(all[k]) / 1000.0;
+}
+
+// Of the samples that arrived in [from, to).
+double p99Between(const std::vector<std::unique_ptr<BotDriver>>& drivers, int64_t from, int64_t to) {
+  return p99Of(drivers, [&](const LatencySample& s, size_t) { return s.at >= from && s.at < to; });
+}
+
+// Where a long tail comes from: "a,b,c" of the p99 of each part (thread, node, stretch of time).
+std::string p99sBy(const std::vector<std::unique_ptr<BotDriver>>& drivers, int parts,
+                   const std::function<int(const LatencySample&, size_t)>& partOf) {
+  std::string text;
+  for (int part = 0; part < parts; ++part) {
+    char figure[24];
+    std::snprintf(figure, sizeof figure, "%.1f",
+                  p99Of(drivers, [&](const LatencySample& s, size_t t) { return partOf(s, t) == part; }));
+    text += (text.empty() ? "" : ",") + std::string(figure);
+  }
+  return text;
 }
 
 // A sample of a node's /metrics, none when the page or the sample cannot be read.
@@ -378,6 +398,20 @@ int main(int argc, char** argv) {
   size_t samples = 0;
   for (auto& d : drivers) samples += d->latencies().size();
   const double p99 = p99Between(drivers, INT64_MIN, INT64_MAX);
+  if (samples > 0) {
+    // A tail in one thread's bots is the load generator's; in one node's rooms, that node's.
+    std::fprintf(stderr, "loadtest: p99 ms by client thread: %s\n",
+                 p99sBy(drivers, threads, [](const LatencySample&, size_t t) { return static_cast<int>(t); }).c_str());
+    if (!nodes.empty()) {
+      std::fprintf(stderr, "loadtest: p99 ms by node of the room: %s\n",
+                   p99sBy(drivers, nodeCount, [&](const LatencySample& s, size_t) { return s.room % nodeCount; }).c_str());
+    }
+    const int stretches = (seconds + 9) / 10;
+    std::fprintf(stderr, "loadtest: p99 ms by 10 s of the window: %s\n",
+                 p99sBy(drivers, stretches, [&](const LatencySample& s, size_t) {
+                   return static_cast<int>(std::clamp<int64_t>((s.at - measureStart) / 10'000'000, 0, stretches - 1));
+                 }).c_str());
+  }
   failed += connectFailures.load();
   std::vector<std::string> why;
   if (!allReady) why.push_back(std::to_string(notReady) + " bots never got into their rooms");
