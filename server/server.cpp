@@ -41,9 +41,9 @@ constexpr uint32_t kViolationsLoggedPerWindow = 5;
 constexpr int64_t kAddressForgetMicros = 10 * kMicrosPerSecond;
 constexpr int kExtraServicesPerTurn = 16;
 constexpr int64_t kSnapshotMicros = 100'000;
-// Free peer slots kept inside ENet's walks above the highest slot in use: one service reads at most 256
-// datagrams, so it cannot make more new connections than that.
-constexpr size_t kPeerWalkMargin = 256;
+// Free peer slots kept inside ENet's walks above the highest slot in use (each connection attempt let
+// through adds one more for itself, see Impl::intercept).
+constexpr size_t kPeerWalkMargin = 16;
 
 struct Session {
   SessionId id = 0;
@@ -440,7 +440,11 @@ struct Server::Impl final : RoomOutbox {
                                             std::max(2.0, settings.connectsPerSecondPerAddress * 2), t);
     }
     record->second.lastSeen = t;
-    if (record->second.connects.take(t)) return 0;
+    if (record->second.connects.take(t)) {
+      // ENet gives it the lowest free slot among those it walks: one more, so it finds one.
+      host->peerCount = std::min(peerSlots, host->peerCount + 1);
+      return 0;
+    }
     ++counters.connectsDropped;
     return 1;
   }
@@ -525,8 +529,9 @@ struct Server::Impl final : RoomOutbox {
 
   // ENet walks every peer slot of the host two or three times a service and at every flush, in use or
   // not, and that walk was most of a loaded node's time. It hands a new connection the lowest free slot,
-  // so the slots in use gather at the bottom: the walks stop a margin above the highest one, a margin
-  // that one service cannot fill. Every slot above is disconnected, so nothing addressed to them is lost.
+  // so the slots in use gather at the bottom: the walks stop a margin above the highest one, and every
+  // connection attempt let through widens them by one before ENet looks for its slot. Every slot above
+  // is disconnected, so nothing addressed to them is lost.
   void fitPeerWalk() {
     size_t top = host->peerCount;
     while (top > 0 && host->peers[top - 1].state == ENET_PEER_STATE_DISCONNECTED) --top;
