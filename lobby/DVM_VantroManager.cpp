@@ -74,10 +74,15 @@ void DVM_VantroManager::onRandomJoinFailed(quelmo::net::RefusalCode, const std::
   if (!net.inRoom()) net.createRoom(roomsName, kMaxPlayers);  // unless the service made it already
 }
 
+void DVM_VantroManager::onConnectedToMaster() { reachedService_ = true; }
+
 void DVM_VantroManager::onDisconnected(quelmo::net::DisconnectReason reason) {
   using quelmo::net::DisconnectReason;
-  // Asked for, or refused for good (another game version, application): nothing to try again.
-  if (reason == DisconnectReason::None || reason == DisconnectReason::Replaced ||
+  const bool lost = reachedService_;
+  reachedService_ = false;
+  // Asked for, or refused for good (another game version, application): nothing to try again. A lost
+  // connection leads out of the world; an attempt from here would outlive it.
+  if (lost || reason == DisconnectReason::None || reason == DisconnectReason::Replaced ||
       reason == DisconnectReason::ProtocolVersion || reason == DisconnectReason::AppRejected) {
     return;
   }

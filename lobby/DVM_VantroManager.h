@@ -6,9 +6,10 @@
 // 1 s later. Draws the connection state and player counts as a status line at the top.
 //
 // When the service cannot be reached or the connection is lost unasked, a second line says which
-// address was tried and why it failed, and a RETRY button connects again at once; meanwhile it tries
-// again by itself after a growing wait (ReconnectBackoff), and a connection that works joins a room as
-// at the start.
+// address was tried and why it failed, and a RETRY button connects again at once. An attempt that never
+// got through is tried again by itself after a growing wait (ReconnectBackoff), and a connection that
+// works joins a room as at the start; a connection that was lost after it got through is not: the
+// world's spawn manager takes the player back to "Menu" (or on into the restarted world).
 
 #include <string>
 
@@ -46,6 +47,7 @@ class DVM_VantroManager : public quelmo::Behaviour, public quelmo::net::RoomCall
   void onJoinedLobby() override;
   void onRandomJoinFailed(quelmo::net::RefusalCode code, const std::string& message) override;
   void onJoinedRoom() override;
+  void onConnectedToMaster() override;
   void onDisconnected(quelmo::net::DisconnectReason reason) override;
 
   // Seconds of game time until the next attempt by itself; negative when none is planned.
@@ -59,4 +61,5 @@ class DVM_VantroManager : public quelmo::Behaviour, public quelmo::net::RoomCall
 
   quelmo::net::ReconnectBackoff backoff_;
   double retryAt_ = -1;  // game time of the next attempt, -1 for none
+  bool reachedService_ = false;  // the service accepted this connection
 };

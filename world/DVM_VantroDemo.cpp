@@ -348,12 +348,12 @@ void DVM_VantroDemo::SendCarExit() {
   controller->MobileExit();
 }
 
+// The cars carry no weapons: FIRE launches a heat-seeking missile only from a vehicle with a launcher
+// and otherwise does nothing, as a fire button does when there is nothing to fire.
 void DVM_VantroDemo::MobileFire() {
   if (!newVehicle) return;
-  SceneObject& vehicle = *newVehicle;
-  auto* launcher = vehicle.getComponent<TarnHeliproject::KXHeliMissileLauncer>();
-  if (!launcher) throw std::runtime_error("MobileFire: " + vehicle.name() + " carries no KXHeliMissileLauncer");
-  launcher->MUI_ShootHeatSeeking();
+  if (auto* launcher = newVehicle->getComponent<TarnHeliproject::KXHeliMissileLauncer>())
+    launcher->MUI_ShootHeatSeeking();
 }
 
 // --- leaving ---

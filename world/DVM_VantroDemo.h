@@ -110,6 +110,7 @@ class DVM_VantroDemo : public quelmo::net::NetworkBehaviour, public quelmo::net:
   // Every "passenger" car of this peer's scene gets a walking character beside it; "State" = "notpass".
   void KickFromCarRPC();
   void SendCarExit();
+  // A heat-seeking missile from newVehicle's launcher; nothing when it has none (the cars).
   void MobileFire();
   void RestartScene();
   void Quit();

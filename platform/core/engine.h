@@ -216,6 +216,10 @@ class Engine {
   // 0..1; 1 once the load has completed (also for unknown ids of completed loads).
   float loadProgress(int id) const;
   bool loadDone(int id) const;
+  // The priority the background load under way was asked with; -1 while none is under way.
+  int backgroundLoadPriority() const {
+    return pendingLoad_ && pendingLoad_->background ? pendingLoad_->priority : -1;
+  }
   // Loads immediately (tests, the runner's start); the previous scene is destroyed first. Not from
   // inside the frame loop or a hook: there it is logged and becomes loadScene (false is returned).
   bool loadSceneNow(std::string_view name);

@@ -35,6 +35,8 @@ class LobbyRoom : public ::testing::Test {
     // The world scene holds every kind of the game (helicopter cameras, the hills, vehicles).
     registry_ = app::makeRegistry();
   }
+  // The peers join a room service that runs elsewhere (a quelmo-server process) at host:port.
+  LobbyRoom(const std::string& host, uint16_t port) : registry_(app::makeRegistry()), peers_(host, port) {}
 
   // A new engine in "demo scene2", connecting to the test server through its lobby manager.
   Engine& addPeer(const std::string& name, const std::function<void(net::NetSettings&)>& adjust = {}) {

@@ -7,6 +7,8 @@
 #include "platform/packages/car_camera.h"
 #include "platform/packages/handling.h"
 #include "platform/packages/mouse_look.h"
+#include "platform/ui/button.h"
+#include "weapons/KXHeliMissileLauncer.h"
 #include "tests/world/world_room.h"
 #include "world/testselector.h"
 
@@ -205,6 +207,36 @@ TEST_F(SpawnManagerTest, GettingOutLeavesTheCarStoppedAndGettingBackInRemovesThe
   EXPECT_EQ(copyOf(a, carView), nullptr) << "the stopped car goes with the next car spawn";
   runFor(1.1);
   EXPECT_EQ(avatarsIn(a, true), (AvatarCounts{1, 0, 0, 0}));
+}
+
+// The touch FIRE button: before any car and in a car (the cars carry no launcher) it does nothing and
+// logs nothing; from a vehicle with a launcher it sends a heat-seeking missile on its way.
+TEST_F(SpawnManagerTest, TheFireButtonFiresOnlyFromAVehicleWithALauncher) {
+  Engine& a = player("a");
+  DVM_VantroDemo& m = manager(a);
+  ui::Button& fire = *named(a, "Fire").getComponent<ui::Button>();
+  fire.press();
+  round();
+  m.Spawn1();
+  runFor(1.1);
+  ASSERT_TRUE(m.newVehicle);
+  SceneObject& car = *m.newVehicle;
+  fire.press();
+  runFor(0.5);
+  EXPECT_EQ(m.newVehicle.get(), &car);
+  EXPECT_TRUE(car.getComponent<CarController>()->canControl) << "still driving";
+  for (const auto& entry : a.log().entries()) EXPECT_NE(entry.level, LogLevel::Error) << entry.text;
+
+  m.Spawn8();
+  round();
+  ASSERT_EQ(m.ownHelicopters().size(), 1u);
+  SceneObject& heli = *m.ownHelicopters().front();
+  auto& launcher = *heli.getComponent<TarnHeliproject::KXHeliMissileLauncer>();
+  round();
+  launcher.isLaucherActive = true;  // armed, as in flight
+  m.newVehicle = Ref<SceneObject>(&heli);
+  fire.press();
+  EXPECT_TRUE(launcher.missileFired) << "a heat-seeking missile on its way";
 }
 
 // A gender other than "man" or "woman" leaves the player without a walker.

@@ -45,9 +45,9 @@ inline std::ostream& operator<<(std::ostream& os, const AvatarCounts& c) {
 
 class WorldRoom : public LobbyRoom {
  protected:
-  WorldRoom() {
-    if (!registry_->find("RPGMovement")) registry_->add<StandInWalker>();
-  }
+  WorldRoom() { standInWalkerType(); }
+  // Over a room service that runs elsewhere (a quelmo-server process) at host:port.
+  WorldRoom(const std::string& host, uint16_t port) : LobbyRoom(host, port) { standInWalkerType(); }
 
   // A player in the room under `name`, its "Sex" preference set to `sex` and its name confirmed.
   Engine& player(const std::string& name, const std::string& sex = "man") {
@@ -107,6 +107,9 @@ class WorldRoom : public LobbyRoom {
   }
 
  private:
+  void standInWalkerType() {
+    if (!registry_->find("RPGMovement")) registry_->add<StandInWalker>();
+  }
   // The walking templates, as stand-ins when the content has none yet.
   static void standInWalkers(Engine& e) {
     Resources& resources = e.resources();
