@@ -16,6 +16,8 @@ void CarDashboard::reflect(TypeBuilder<CarDashboard>& t) {
   t.field("selectorActive", &CarDashboard::selectorActive);
   t.field("carCamera", &CarDashboard::carCamera);
   t.field("scale", &CarDashboard::scale);
+  t.field("anchor", &CarDashboard::anchor);
+  t.field("margin", &CarDashboard::margin);
 }
 
 std::string CarDashboard::gearText(int gear) {
@@ -30,11 +32,32 @@ WheeledVehicle* CarDashboard::shownVehicle() const {
     return t ? t->getComponentInParent<WheeledVehicle>() : nullptr;
   };
   if (CarCamera* c = carCamera.get()) return vehicleOf(c);
-  for (CarCamera* c : engine().findObjectsOfType<CarCamera>()) {
-    if (!c->isActiveAndEnabled()) continue;
+  for (const Ref<CarCamera>& ref : sceneCameras()) {
+    CarCamera* c = ref.get();
+    if (!c || !c->isActiveAndEnabled()) continue;
     if (WheeledVehicle* v = vehicleOf(c)) return v;
   }
   return nullptr;
+}
+
+// Which cameras there are (and are active) changes only with the scene's tree; what each follows is
+// read fresh every frame.
+const std::vector<Ref<CarCamera>>& CarDashboard::sceneCameras() const {
+  const uint64_t version = engine().scene().treeVersion();
+  if (version != camerasVersion_) {
+    cameras_.clear();
+    for (CarCamera* c : engine().findObjectsOfType<CarCamera>()) cameras_.emplace_back(c);
+    camerasVersion_ = version;
+  }
+  return cameras_;
+}
+
+glm::vec4 CarDashboard::panelRect(glm::ivec2 screen) const {
+  const float w = 260 * scale, h = 118 * scale;
+  const Vec2 edge = margin * scale;
+  const Vec2 free = glm::max(Vec2(screen) - Vec2(w, h) - 2.0f * edge, Vec2(0));
+  const Vec2 at = edge + glm::clamp(anchor, Vec2(0), Vec2(1)) * free;
+  return {at.x, at.y, w, h};
 }
 
 void CarDashboard::onGui() {
@@ -42,11 +65,9 @@ void CarDashboard::onGui() {
   WheeledVehicle* v = shownVehicle();
   if (!v) return;
   ui::Gui& gui = ui::GuiSystem::of(engine()).immediate();
-  const glm::ivec2 screen = gui.screenSize();
+  const glm::vec4 panel = panelRect(gui.screenSize());
   const float s = scale;
-  const float w = 260 * s, h = 118 * s;
-  const float x = static_cast<float>(screen.x) - w - 16 * s;
-  const float y = static_cast<float>(screen.y) - h - 16 * s;
+  const float x = panel.x, y = panel.y, w = panel.z, h = panel.w;
   gui.box({x, y, w, h});
 
   char text[64];

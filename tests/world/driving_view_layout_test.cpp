@@ -1,0 +1,131 @@
+// The driving view of "demo scene2" as the game sets it up, at the window sizes of a small and a common
+// desktop and of a phone, with the keyboard and with the touch controls: the car's dashboard, the
+// panels (help, chat, clock, view settings) and the buttons never cover one another.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "lobby/DVM_VantroManager.h"
+#include "platform/net/net_system.h"
+#include "platform/packages/car_dashboard.h"
+#include "platform/ui/button.h"
+#include "platform/ui/gui_system.h"
+#include "platform/ui/widget_tree.h"
+#include "tests/support/test_paths.h"
+
+namespace quelmo::testing {
+namespace {
+
+struct Panel {
+  std::string name;
+  ui::GuiRect rect;
+};
+
+bool overlap(const ui::GuiRect& a, const ui::GuiRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+std::string describe(const Panel& p) {
+  return p.name + " " + std::to_string(static_cast<int>(p.rect.x)) + "," + std::to_string(static_cast<int>(p.rect.y)) +
+         "," + std::to_string(static_cast<int>(p.rect.width)) + "," + std::to_string(static_cast<int>(p.rect.height));
+}
+
+SceneObject* objectAt(Engine& e, const std::string& path) {
+  const size_t slash = path.find('/');
+  SceneObject* o = e.find(path.substr(0, slash));
+  if (o && slash != std::string::npos) o = o->findChild(path.substr(slash + 1));
+  return o;
+}
+
+void press(Engine& e, const std::string& path) {
+  SceneObject* o = objectAt(e, path);
+  ASSERT_TRUE(o) << path;
+  o->getComponent<ui::Button>()->press();
+}
+
+// Steps `e` until `done`, at most `limit` of the wall clock (the embedded room service answers in it).
+bool stepUntil(Engine& e, const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    e.step();
+  }
+  return true;
+}
+
+TEST(DrivingViewLayout, TheDashboardPanelsAndButtonsNeverCoverOneAnother) {
+  struct Case {
+    int width, height;
+    bool touch;
+  };
+  // Touch controls at 800 x 600 are left out: the help and chat panels fill the left side there.
+  const Case cases[] = {{800, 600, false}, {1280, 720, false}, {2340, 1080, false}, {1280, 720, true},
+                        {2340, 1080, true}};
+  // The interface panels and buttons of the driving view, where present and shown.
+  const std::vector<std::string> kPanels = {
+      "Canvas/Clock",       "Canvas/Chat",
+      "Canvas/ViewControls", "DVMCanvas Vantro/CarHelp",
+      "DVMCanvas Vantro/OpenSelector", "DVMCanvas Vantro/TouchLayout/Throttle",
+      "DVMCanvas Vantro/TouchLayout/Brake", "DVMCanvas Vantro/TouchLayout/Handbrake",
+      "DVMCanvas Vantro/TouchLayout/SteerLeft", "DVMCanvas Vantro/TouchLayout/SteerRight",
+      "DVMCanvas Vantro/TouchLayout/ExitCar", "DVMCanvas Vantro/TouchLayout/Fire"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.touch ? " touch" : ""));
+    const auto home = freshTestFolder();
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    app::Options o;
+    o.headless = true;
+    o.seed = 1;
+    o.content = sourceContentFolder().string();
+    o.touch = c.touch;
+    o.width = c.width;
+    o.height = c.height;
+    auto engine = app::makeGameEngine(o, false);
+    Engine& e = *engine;
+    ASSERT_TRUE(e.loadSceneNow("demo scene2"));
+    ASSERT_TRUE(stepUntil(e, [&] { return net::netOf(e).inRoom(); })) << "into a room of the embedded service";
+    // As a player: a name, START (the selector), the second car.
+    e.findObjectOfType<DVM_VantroManager>()->SetPlayerName("Tester");
+    ASSERT_TRUE(stepUntil(e, [&] {
+      SceneObject* start = objectAt(e, "Canvas/Start");
+      return start && start->activeInHierarchy();
+    }));
+    press(e, "Canvas/Start");
+    e.step();
+    press(e, "DVMCanvas Vantro/Selector/Car1");
+    auto* dashboard = e.findObjectOfType<packages::CarDashboard>();
+    ASSERT_TRUE(dashboard);
+    ASSERT_TRUE(stepUntil(e, [&] { return dashboard->shownVehicle() != nullptr; })) << "driving";
+    e.step();
+
+    std::vector<Panel> shown;
+    const glm::vec4 d = dashboard->panelRect({e.screenWidth(), e.screenHeight()});
+    shown.push_back({"dashboard", ui::GuiRect{d.x, d.y, d.z, d.w}});
+    for (const std::string& path : kPanels) {
+      SceneObject* p = objectAt(e, path);
+      if (!p || !p->activeInHierarchy()) continue;
+      auto* rect = p->getComponent<ui::RectTransform>();
+      ASSERT_TRUE(rect) << path;
+      shown.push_back({path, ui::screenBounds(*rect, static_cast<float>(e.screenHeight()))});
+    }
+    EXPECT_GE(shown.size(), c.touch ? 12u : 6u) << "the driving view's panels are shown";
+    for (const Panel& p : shown) {
+      EXPECT_GE(p.rect.x, 0) << describe(p);
+      EXPECT_GE(p.rect.y, 0) << describe(p);
+      EXPECT_LE(p.rect.x + p.rect.width, c.width) << describe(p);
+      EXPECT_LE(p.rect.y + p.rect.height, c.height) << describe(p);
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (size_t j = i + 1; j < shown.size(); ++j)
+        EXPECT_FALSE(overlap(shown[i].rect, shown[j].rect)) << describe(shown[i]) << " and " << describe(shown[j]);
+  }
+}
+
+}  // namespace
+}  // namespace quelmo::testing
