@@ -1,6 +1,7 @@
 # quelmo-loadtest: rooms full of bots against a room service (whole-process benchmark, not Google Benchmark).
 add_executable(quelmo-loadtest
   ${CMAKE_CURRENT_LIST_DIR}/loadtest/loadtest_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loadtest/bot_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loadtest/load_bot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loadtest/raw_forwarder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loadtest/server_process.cpp)

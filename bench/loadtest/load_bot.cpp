@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace quelmo::loadtest {
@@ -42,6 +43,7 @@ LoadBot::LoadBot(int id, LoadRun& run)
       room_(id / run.players),
       index_(id % run.players),
       run_(run),
+      roomName_("load-" + std::to_string(getpid()) + "-" + std::to_string(room_)),
       seen_(static_cast<size_t>(run.players) * static_cast<size_t>(run.maxCalls), 0) {
   connection_.setSendRate(0);  // every poll: the run measures the relay, not the batching
   connection_.setStreamRate(10);
@@ -58,7 +60,6 @@ protocol::Status LoadBot::connect() {
 
 void LoadBot::step(int64_t now, std::vector<LatencySample>& latencies) {
   connection_.poll();
-  const std::string roomName = "load-" + std::to_string(getpid()) + "-" + std::to_string(room_);
   while (auto event = connection_.nextEvent()) {
     if (auto* call = std::get_if<CallReceived>(&*event)) {
       const int sender = std::get<int32_t>(call->args.at(0));
@@ -73,7 +74,7 @@ void LoadBot::step(int64_t now, std::vector<LatencySample>& latencies) {
                                  .load(std::memory_order_acquire);
         if (sent != 0) {
           const int64_t at = steadyMicros();
-          latencies.push_back({at, at - sent});
+          latencies.push_back({at, at - sent, room_});
         }
       } else {
         ++duplicates_;
@@ -93,9 +94,9 @@ void LoadBot::step(int64_t now, std::vector<LatencySample>& latencies) {
   }
   if (connection_.state() == ConnectionState::JoinedLobby && !requested_) {
     if (index_ == 0) {
-      requested_ = connection_.createRoom(roomName, static_cast<uint8_t>(run_.players)).ok();
+      requested_ = connection_.createRoom(roomName_, static_cast<uint8_t>(run_.players)).ok();
     } else if (run_.roomCreated[static_cast<size_t>(room_)].load()) {
-      requested_ = connection_.joinRoom(roomName).ok();
+      requested_ = connection_.joinRoom(roomName_).ok();
     }
   }
   if (!connection_.inRoom() || view_ == 0) return;
@@ -110,10 +111,7 @@ void LoadBot::step(int64_t now, std::vector<LatencySample>& latencies) {
   }
   const int64_t start = run_.measureStart.load(std::memory_order_acquire);
   if (start == 0 || run_.sendingOver.load()) return;
-  // Spread the bots' calls over the second.
-  const int64_t due =
-      start + (static_cast<int64_t>(id_) * 7919 % 1'000'000) + int64_t{callsSent_} * 1'000'000;
-  if (now >= due && callsSent_ < run_.maxCalls) {
+  if (now >= callDue(start) && callsSent_ < run_.maxCalls) {
     const size_t slot =
         static_cast<size_t>(id_) * static_cast<size_t>(run_.maxCalls) + static_cast<size_t>(callsSent_);
     run_.sendTimes[slot].store(steadyMicros(), std::memory_order_release);
@@ -122,6 +120,22 @@ void LoadBot::step(int64_t now, std::vector<LatencySample>& latencies) {
       connection_.flush();
     }
   }
+}
+
+// Spread the bots' calls over the second.
+int64_t LoadBot::callDue(int64_t start) const {
+  return start + (static_cast<int64_t>(id_) * 7919 % 1'000'000) + int64_t{callsSent_} * 1'000'000;
+}
+
+int64_t LoadBot::nextWake(int64_t now) {
+  constexpr int64_t kJoiningMicros = 10'000;  // connecting, joining: answers come by the socket, this is for resends
+  constexpr int64_t kLongestMicros = 100'000;  // the transport's resends and pings wait no longer than this
+  if (failed_) return now + 1'000'000;
+  if (!connection_.inRoom() || view_ == 0) return now + kJoiningMicros;
+  int64_t wake = std::min(connection_.nextStreamTickMicros(), now + kLongestMicros);
+  const int64_t start = run_.measureStart.load(std::memory_order_acquire);
+  if (start != 0 && !run_.sendingOver.load() && callsSent_ < run_.maxCalls) wake = std::min(wake, callDue(start));
+  return std::max(wake, now + 1);  // never again in the round that stepped it
 }
 
 BurstBot::BurstBot(int id, const LoadRun& run) : id_(id), run_(run) {

@@ -16,10 +16,11 @@ int64_t steadyMicros();
 // connect burst), as players behind one router do, within the service's limit of slots per address.
 std::string sourceAddress(int network, int bot);
 
-// A call's relay latency (sender's call to receiver's event), with the time it arrived.
+// A call's relay latency (sender's call to receiver's event), with the time it arrived and the room.
 struct LatencySample {
   int64_t at = 0;
   int64_t micros = 0;
+  int room = 0;
 };
 
 // What every bot of one run shares. Written by the main thread (phases) and by the bots (send times).
@@ -49,6 +50,13 @@ class LoadBot {
   protocol::Status connect();
   // Polls, reacts, sends what is due. Latencies of received calls go to `latencies`.
   void step(int64_t now, std::vector<LatencySample>& latencies);
+  // When step() next has something to do besides reading what arrives (its socket turning readable):
+  // the next stream tick or call, or a short while on while it is still on its way into its room.
+  int64_t nextWake(int64_t now);
+  // The connection's socket (-1 when there is none); see net::RoomConnection::socketHandle.
+  int socket() const { return connection_.socketHandle(); }
+  // In its room: its socket is not remade any more (joins sent on to another node happen before).
+  bool settled() const { return connection_.inRoom(); }
 
   int callsSent() const { return callsSent_; }
   int64_t uniqueReceived() const { return unique_; }
@@ -61,6 +69,7 @@ class LoadBot {
   int room_;
   int index_;
   LoadRun& run_;
+  std::string roomName_;
   net::RoomConnection connection_;
   bool requested_ = false;
   bool ready_ = false;
@@ -69,6 +78,7 @@ class LoadBot {
   uint32_t view_ = 0;
   int othersSeen_ = 0;
   int callsSent_ = 0;
+  int64_t callDue(int64_t start) const;
   int64_t unique_ = 0;
   int64_t duplicates_ = 0;
   std::vector<uint8_t> seen_;  // [sender index * maxCalls + seq]: times received

@@ -5,7 +5,9 @@
 //
 // With --nodes it starts N nodes sharing one Redis (its own redis-server on a free loopback port
 // unless --redis names one); each room's bots connect to different nodes and are sent on to the room's.
-// It prints each node's CPU, and then runs the same players' datagrams through a raw UDP forwarder
+// It prints each node's metrics address (http://127.0.0.1:PORT/metrics, to curl during the run), reads
+// quelmo_players from every node's /metrics at the end of the measured window (their sum must be the
+// number of bots), prints each node's CPU, and then runs the same players' datagrams through a raw UDP forwarder
 // (recvmmsg/sendmmsg, bench/loadtest/raw_forwarder.h) for comparison:
 //   relay-vs-raw-udp: X   (the nodes' CPU per datagram in or out over the forwarder's)
 //
@@ -18,15 +20,21 @@
 // run did not work (bots that never got in, or were refused as the server was full, lost calls):
 //   loadtest: OK|FAILED players=N full=N lost=N dup=N p99_ms=X server_cpu=X server_rss_mb=X
 // server_cpu is the server process's CPU time over the measured seconds, in percent of one core.
+// The bots are driven by --threads threads (default one per 1,250 bots, at least 4), each waiting on
+// its bots' sockets with epoll (bench/loadtest/bot_driver.h); the load generator's own CPU is printed.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
+#include "bench/loadtest/bot_driver.h"
 #include "bench/loadtest/load_bot.h"
 #include "bench/loadtest/raw_forwarder.h"
 #include "bench/loadtest/server_process.h"
@@ -42,9 +50,10 @@ using namespace quelmo::loadtest;
 
 namespace {
 
-constexpr int kConnectsPerWave = 2;
 constexpr int kBurstThreads = 4;
-constexpr int64_t kConnectWaveMicros = 10'000;
+// Room bots arrive at this pace in all (each thread takes its share), as players would, not in a burst.
+constexpr int kArrivalsPerSecond = 1000;
+constexpr int kBotsPerThread = 1250;  // for the default thread count
 
 std::filesystem::path besideThisExecutable(const char* name) {
   std::error_code error;
@@ -64,12 +73,13 @@ bool waitFor(const std::function<bool()>& done, int seconds, const char* what) {
   return true;
 }
 
-// The 99th percentile of the samples that arrived in [from, to), in milliseconds; -1 with none.
-double p99Between(const std::vector<std::vector<LatencySample>>& perThread, int64_t from, int64_t to) {
+// The 99th percentile, in milliseconds, of the samples `take(sample, thread)` keeps; -1 with none.
+double p99Of(const std::vector<std::unique_ptr<BotDriver>>& drivers,
+             const std::function<bool(const LatencySample&, size_t)>& take) {
   std::vector<int64_t> all;
-  for (const auto& samples : perThread) {
-    for (const LatencySample& s : samples) {
-      if (s.at >= from && s.at < to) all.push_back(s.micros);
+  for (size_t t = 0; t < drivers.size(); ++t) {
+    for (const LatencySample& s : drivers[t]->latencies()) {
+      if (take(s, t)) all.push_back(s.micros);
     }
   }
   if (all.empty()) return -1;
@@ -78,14 +88,50 @@ double p99Between(const std::vector<std::vector<LatencySample>>& perThread, int6
   return static_cast<double>(all[k]) / 1000.0;
 }
 
-// A sample of a node's /metrics, 0 when it cannot be read.
-double metricOf(uint16_t httpPort, const std::string& name) {
+// Of the samples that arrived in [from, to).
+double p99Between(const std::vector<std::unique_ptr<BotDriver>>& drivers, int64_t from, int64_t to) {
+  return p99Of(drivers, [&](const LatencySample& s, size_t) { return s.at >= from && s.at < to; });
+}
+
+// Where a long tail comes from: "a,b,c" of the p99 of each part (thread, node, stretch of time).
+std::string p99sBy(const std::vector<std::unique_ptr<BotDriver>>& drivers, int parts,
+                   const std::function<int(const LatencySample&, size_t)>& partOf) {
+  std::string text;
+  for (int part = 0; part < parts; ++part) {
+    char figure[24];
+    std::snprintf(figure, sizeof figure, "%.1f",
+                  p99Of(drivers, [&](const LatencySample& s, size_t t) { return partOf(s, t) == part; }));
+    text += (text.empty() ? "" : ",") + std::string(figure);
+  }
+  return text;
+}
+
+// A sample of a node's /metrics, none when the page or the sample cannot be read.
+std::optional<double> metricOf(uint16_t httpPort, const std::string& name) {
   httplib::Client http("127.0.0.1", httpPort);
   auto response = http.Get("/metrics");
-  if (!response || response->status != 200) return 0;
+  if (!response || response->status != 200) return std::nullopt;
   const std::string& text = response->body;
   const size_t at = text.find("\n" + name + " ");
-  return at == std::string::npos ? 0 : std::strtod(text.c_str() + at + name.size() + 2, nullptr);
+  if (at == std::string::npos) return std::nullopt;
+  return std::strtod(text.c_str() + at + name.size() + 2, nullptr);
+}
+
+// CPU seconds (user + system) this process has used so far, all its threads.
+double ownCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Each bot has a socket of its own, and the forwarder's clients as many again.
+void raiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    (void)setrlimit(RLIMIT_NOFILE, &limit);
+  }
 }
 
 struct NodeFigures {
@@ -94,8 +140,8 @@ struct NodeFigures {
 };
 
 NodeFigures figuresOf(server::NodeProcess& node) {
-  return {node.process().cpuSeconds(), metricOf(node.httpPort(), "quelmo_datagrams_in_total") +
-                                           metricOf(node.httpPort(), "quelmo_datagrams_out_total")};
+  return {node.process().cpuSeconds(), metricOf(node.httpPort(), "quelmo_datagrams_in_total").value_or(0) +
+                                           metricOf(node.httpPort(), "quelmo_datagrams_out_total").value_or(0)};
 }
 
 // The same players' datagrams (rooms x players sockets, 10 states and one call a second each) through
@@ -128,7 +174,7 @@ double forwarderCpuPerDatagram(int rooms, int players, int threads, int seconds)
 
 int main(int argc, char** argv) {
   CLI::App app{"Quelmo room service load test"};
-  int rooms = 125, players = 8, seconds = 60, threads = 4, burst = 0, nodeCount = 0;
+  int rooms = 125, players = 8, seconds = 60, threads = 0, burst = 0, nodeCount = 0;
   std::string server, serverConfig, redisAddress;
   auto* roomsOption = app.add_option("--rooms", rooms, "rooms to fill")->check(CLI::Range(1, 5000));
   app.add_option("--nodes", nodeCount, "nodes sharing one Redis to start (default: one server alone)")
@@ -137,15 +183,19 @@ int main(int argc, char** argv) {
   app.add_option("--players", players, "bots a room")->check(CLI::Range(2, 16));
   app.add_option("--seconds", seconds, "seconds of measured traffic")->check(CLI::Range(1, 3600));
   app.add_option("--server", server, "HOST:PORT of a running service (default: start one)");
-  app.add_option("--threads", threads, "client threads driving the bots")->check(CLI::Range(1, 64));
+  app.add_option("--threads", threads, "client threads driving the bots (default: one per 1,250 bots, at least 4)")
+      ->check(CLI::Range(1, 64));
   app.add_option("--connect-burst", burst, "newcomers that connect at once during the run")
       ->check(CLI::Range(0, 8000));
   app.add_option("--server-config", serverConfig, "settings file for the server the run starts")
       ->check(CLI::ExistingFile);
   CLI11_PARSE(app, argc, argv);
+  raiseOpenFileLimit();
   // A burst is measured against a few full rooms unless told otherwise, and needs a few seconds.
   if (burst > 0 && roomsOption->count() == 0) rooms = 10;
   if (burst > 0) seconds = std::max(seconds, 10);
+
+  if (threads == 0) threads = std::clamp((rooms * players + kBotsPerThread - 1) / kBotsPerThread, 4, 64);
 
   LoadRun run;
   run.rooms = rooms;
@@ -185,6 +235,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       run.nodePorts.push_back(nodes.back()->port());
+      std::fprintf(stderr, "loadtest: node %d on 127.0.0.1:%u, metrics at http://127.0.0.1:%u/metrics\n", i + 1,
+                   nodes.back()->port(), nodes.back()->httpPort());
     }
     if (!nodeSettings.empty()) std::filesystem::remove(nodeSettings);
     run.host = "127.0.0.1";
@@ -214,34 +266,22 @@ int main(int argc, char** argv) {
   for (int id = 0; id < total; ++id) bots.push_back(std::make_unique<LoadBot>(id, run));
   std::atomic<int> connectFailures{0};
 
-  std::vector<std::vector<LatencySample>> latencies(static_cast<size_t>(threads));
+  std::vector<std::unique_ptr<BotDriver>> drivers;
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
-      // Whole rooms per thread, so a room's traffic stays within one thread's sweep where it can.
-      const int first = total * t / threads, last = total * (t + 1) / threads;
-      auto& mine = latencies[static_cast<size_t>(t)];
-      // Players arrive over a second or two rather than in one burst, as they would.
-      int connected = first;
-      int64_t nextConnect = 0;
-      while (!run.stop.load()) {
-        const int64_t start = steadyMicros();
-        if (connected < last && start >= nextConnect) {
-          for (int k = 0; k < kConnectsPerWave && connected < last; ++k, ++connected) {
-            if (!bots[static_cast<size_t>(connected)]->connect().ok()) connectFailures.fetch_add(1);
-          }
-          nextConnect = start + kConnectWaveMicros;
-        }
-        for (int id = first; id < connected; ++id) bots[static_cast<size_t>(id)]->step(steadyMicros(), mine);
-        if (steadyMicros() - start < 1000) std::this_thread::sleep_for(std::chrono::microseconds(500));
-      }
-    });
+    // Whole rooms per thread: a sender's time stamps are read by receivers on its own thread.
+    const int first = rooms * t / threads * players, last = rooms * (t + 1) / threads * players;
+    std::vector<LoadBot*> mine;
+    for (int id = first; id < last; ++id) mine.push_back(bots[static_cast<size_t>(id)].get());
+    drivers.push_back(std::make_unique<BotDriver>(std::move(mine), int64_t{1'000'000} * threads / kArrivalsPerSecond));
+    workers.emplace_back([&, t] { drivers[static_cast<size_t>(t)]->run(run.stop, connectFailures); });
   }
 
   const bool allReady = waitFor([&] { return run.ready.load() == total; }, 120, "every bot to join its room");
   double cpuStart = ownServer ? process.cpuSeconds() : 0;
   std::vector<NodeFigures> nodeStart;
   for (auto& node : nodes) nodeStart.push_back(figuresOf(*node));
+  const double ownCpuStart = ownCpuSeconds();
   const int64_t measureStart = steadyMicros();
   run.measureStart.store(measureStart, std::memory_order_release);
   std::vector<std::unique_ptr<BurstBot>> newcomers;
@@ -287,6 +327,27 @@ int main(int argc, char** argv) {
   }
   run.sendingOver.store(true);
   const double wall = static_cast<double>(steadyMicros() - measureStart) * 1e-6;
+  if (allReady) {
+    std::fprintf(stderr, "loadtest: load generator: cpu %.1f %% on %d threads\n",
+                 (ownCpuSeconds() - ownCpuStart) / wall * 100.0, threads);
+  }
+  // What the nodes' own /metrics say of the players they hold, at the end of the measured window.
+  std::string playersProblem;
+  if (allReady && !nodes.empty()) {
+    double sum = 0;
+    std::string each;
+    for (auto& node : nodes) {
+      const std::optional<double> players = metricOf(node->httpPort(), "quelmo_players");
+      if (!players) playersProblem = "cannot read quelmo_players from http://127.0.0.1:" + std::to_string(node->httpPort()) + "/metrics";
+      sum += players.value_or(0);
+      each += (each.empty() ? "" : "+") + std::to_string(static_cast<long long>(players.value_or(0)));
+    }
+    std::fprintf(stderr, "loadtest: quelmo_players on the nodes' /metrics: %s = %lld\n", each.c_str(),
+                 static_cast<long long>(sum));
+    if (playersProblem.empty() && static_cast<long long>(sum) != total) {
+      playersProblem = "the nodes' /metrics count " + std::to_string(static_cast<long long>(sum)) + " players, not " + std::to_string(total);
+    }
+  }
   double cpu = ownServer ? (process.cpuSeconds() - cpuStart) / wall * 100.0 : -1;
   double relayCpu = 0, relayDatagrams = 0;
   std::string nodeCpus;
@@ -322,6 +383,7 @@ int main(int argc, char** argv) {
     failed += bot->failed();
     full += bot->refusedFull();
   }
+  bots.clear();  // their sockets, before the forwarder's clients open as many
   notReady = total - run.ready.load();
   int burstFailed = 0, burstFull = 0;
   std::map<std::string, int> burstOutcomes;
@@ -334,8 +396,22 @@ int main(int argc, char** argv) {
   for (const auto& [outcome, n] : burstOutcomes)
     std::fprintf(stderr, "loadtest: %d newcomers %s\n", n, outcome.c_str());
   size_t samples = 0;
-  for (auto& l : latencies) samples += l.size();
-  const double p99 = p99Between(latencies, INT64_MIN, INT64_MAX);
+  for (auto& d : drivers) samples += d->latencies().size();
+  const double p99 = p99Between(drivers, INT64_MIN, INT64_MAX);
+  if (samples > 0) {
+    // A tail in one thread's bots is the load generator's; in one node's rooms, that node's.
+    std::fprintf(stderr, "loadtest: p99 ms by client thread: %s\n",
+                 p99sBy(drivers, threads, [](const LatencySample&, size_t t) { return static_cast<int>(t); }).c_str());
+    if (!nodes.empty()) {
+      std::fprintf(stderr, "loadtest: p99 ms by node of the room: %s\n",
+                   p99sBy(drivers, nodeCount, [&](const LatencySample& s, size_t) { return s.room % nodeCount; }).c_str());
+    }
+    const int stretches = (seconds + 9) / 10;
+    std::fprintf(stderr, "loadtest: p99 ms by 10 s of the window: %s\n",
+                 p99sBy(drivers, stretches, [&](const LatencySample& s, size_t) {
+                   return static_cast<int>(std::clamp<int64_t>((s.at - measureStart) / 10'000'000, 0, stretches - 1));
+                 }).c_str());
+  }
   failed += connectFailures.load();
   std::vector<std::string> why;
   if (!allReady) why.push_back(std::to_string(notReady) + " bots never got into their rooms");
@@ -347,12 +423,13 @@ int main(int argc, char** argv) {
     why.push_back(std::to_string(burstFailed) + " newcomers did not get in (" + std::to_string(burstFull) +
                   " refused: server full)");
   }
+  if (!playersProblem.empty()) why.push_back(playersProblem);
   if (!cleanStop) why.push_back("the server did not stop cleanly");
   for (const std::string& w : why) std::fprintf(stderr, "loadtest: FAILED: %s\n", w.c_str());
   std::fprintf(stderr, "loadtest: %lld calls expected, %lld received, %zu latency samples\n",
                static_cast<long long>(expected), static_cast<long long>(unique), samples);
   if (burst > 0) {
-    std::printf("connect-burst-p99-ms: %.2f\n", p99Between(latencies, burstStart, burstEnd + 1'000'000));
+    std::printf("connect-burst-p99-ms: %.2f\n", p99Between(drivers, burstStart, burstEnd + 1'000'000));
   }
   if (!nodes.empty() && allReady) {
     const double raw = forwarderCpuPerDatagram(rooms, players, threads, std::min(seconds, 15));

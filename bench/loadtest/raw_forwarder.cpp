@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <unordered_map>
@@ -151,27 +153,49 @@ protocol::Status RawClients::start(int perSecond, int size) {
       const size_t last = sockets_.size() * static_cast<size_t>(t + 1) / static_cast<size_t>(threads_);
       std::vector<uint8_t> datagram(static_cast<size_t>(size), 0);
       uint8_t sink[kMaxDatagram];
-      // Each group's members send in the same instant, spread over the interval by group.
-      std::vector<int64_t> next(last - first);
-      const int64_t start = steadyMicros();
+      // Only the sockets with something to read are visited.
+      const int epoll = epoll_create1(EPOLL_CLOEXEC);
       for (size_t i = first; i < last; ++i) {
-        next[i - first] = start + interval * static_cast<int64_t>(i / static_cast<size_t>(perGroup_) % 97) / 97;
+        epoll_event watch{};
+        watch.events = EPOLLIN;
+        watch.data.u64 = i;
+        epoll_ctl(epoll, EPOLL_CTL_ADD, sockets_[i], &watch);
       }
+      // Each group's members send in the same instant, spread over the interval by group: the sockets
+      // are sent from in the order of their instants, round after round.
+      auto phase = [&](size_t i) {
+        return interval * static_cast<int64_t>(i / static_cast<size_t>(perGroup_) % 97) / 97;
+      };
+      std::vector<size_t> order(last - first);
+      for (size_t i = first; i < last; ++i) order[i - first] = i;
+      std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return phase(x) < phase(y); });
+      size_t cursor = 0;
+      int64_t round = steadyMicros();
+      epoll_event events[kBatch];
       while (!stop_.load(std::memory_order_relaxed)) {
         const int64_t now = steadyMicros();
-        uint64_t got = 0;
-        for (size_t i = first; i < last; ++i) {
-          if (now >= next[i - first]) {
+        int64_t until = now + 5000;
+        if (!order.empty()) {
+          while (now >= round + phase(order[cursor])) {
+            const size_t i = order[cursor];
             const uint32_t group = static_cast<uint32_t>(i / static_cast<size_t>(perGroup_));
             std::memcpy(datagram.data(), &group, 4);
             (void)send(sockets_[i], datagram.data(), datagram.size(), MSG_DONTWAIT);
-            next[i - first] += interval;
+            if (++cursor == order.size()) {
+              cursor = 0;
+              round += interval;
+            }
           }
-          while (recv(sockets_[i], sink, sizeof sink, MSG_DONTWAIT) > 0) ++got;
+          until = std::min(until, round + phase(order[cursor]));
+        }
+        const int ready = epoll_wait(epoll, events, kBatch, static_cast<int>(std::max<int64_t>(0, (until - now + 999) / 1000)));
+        uint64_t got = 0;
+        for (int k = 0; k < ready; ++k) {
+          while (recv(sockets_[events[k].data.u64], sink, sizeof sink, MSG_DONTWAIT) > 0) ++got;
         }
         received_.fetch_add(got, std::memory_order_relaxed);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
       }
+      close(epoll);
     });
   }
   return protocol::success();

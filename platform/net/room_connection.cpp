@@ -1036,6 +1036,21 @@ bool RoomConnection::streamTickDue() {
   return true;
 }
 
+int64_t RoomConnection::nextStreamTickMicros() {
+  if (streamRate_ <= 0 || !inRoom()) return INT64_MAX;
+  const int64_t interval = 1'000'000 / streamRate_;
+  const int64_t phase = static_cast<int64_t>(roomPhase_ % static_cast<uint64_t>(interval));
+  const int64_t local = localMicros();
+  const int64_t now = clock_.synchronised() ? clock_.roomTime(local) : local;
+  const int64_t tick = (now - phase) / interval;
+  if (tick != lastStreamTick_) return local;
+  return local + (tick + 1) * interval + phase - now;
+}
+
+int RoomConnection::socketHandle() const {
+  return impl_->host != nullptr ? static_cast<int>(impl_->host->socket) : -1;
+}
+
 int64_t RoomConnection::roomTimeMicros() {
   // Zero until the first sample, so the clock only ever moves forward from where it starts.
   return clock_.synchronised() ? clock_.roomTime(localMicros()) : 0;

@@ -111,6 +111,11 @@ class RoomConnection {
   std::optional<RoomEvent> nextEvent();
   // Calls the listener for every event nextEvent() would return now.
   void dispatch(RoomListener& listener);
+  // The transport's UDP socket, -1 while there is none: a caller that drives many connections on one
+  // thread can wait for it to turn readable (epoll, poll) and poll() then. It is a new socket, maybe
+  // under the same number, whenever the transport is remade (connect, a join sent on to another node).
+  // With a lossy link set, held datagrams come out only when poll() runs, so poll on a timer as well.
+  int socketHandle() const;
   // While paused, incoming traffic is held, in order, until resumed; a new connection resumes it.
   void setDispatchPaused(bool paused) { paused_ = paused; }
   bool dispatchPaused() const { return paused_; }
@@ -179,6 +184,9 @@ class RoomConnection {
   // True once per stream interval (and then false until the next): time to write the owned views.
   // Intervals are aligned to the room clock, so the peers of a room tick together.
   bool streamTickDue();
+  // The local clock's time (localMicros) at which streamTickDue() next says true: now when it would
+  // say true now, INT64_MAX while it never will (no stream rate, not in a room).
+  int64_t nextStreamTickMicros();
 
   // --- clock ------------------------------------------------------------------------------------
   // The room clock: the service's time, in microseconds and in seconds. Runs on the local clock

@@ -1,7 +1,9 @@
 #include "platform/net/room_connection.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "tests/platform/net/room_harness.h"
@@ -120,6 +122,55 @@ TEST_F(InRoomTest, StreamsCarrySendTimesOnTheRoomClock) {
     }
     EXPECT_EQ(std::get<Vec3>(states[i].values[0]).x, static_cast<float>(i + 1));
   }
+}
+
+// A caller that sleeps until the next tick (many connections on one thread) is never woken early and
+// never finds the tick already gone by.
+TEST_F(InRoomTest, TheNextStreamTickIsWhenTheTickFallsDue) {
+  ASSERT_TRUE(harness.runUntil([&] { return a->clockSynchronised(); }));
+  a->setStreamRate(10);
+  int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+  a->setClock([&] { return now; });
+  // Nothing is polled from here on, so no new clock samples: two seconds see any slew out.
+  now += 2'000'000;
+  (void)a->roomTimeMicros();
+  (void)a->streamTickDue();
+  for (int tick = 0; tick < 5; ++tick) {
+    SCOPED_TRACE(tick);
+    const int64_t next = a->nextStreamTickMicros();
+    ASSERT_GT(next, now);
+    ASSERT_LE(next - now, 100'000);
+    now = next - 1;
+    EXPECT_FALSE(a->streamTickDue());
+    now = next;
+    EXPECT_EQ(a->nextStreamTickMicros(), now);
+    EXPECT_TRUE(a->streamTickDue());
+  }
+  a->setStreamRate(0);
+  EXPECT_EQ(a->nextStreamTickMicros(), INT64_MAX);
+  RoomConnection outside;
+  EXPECT_EQ(outside.nextStreamTickMicros(), INT64_MAX);
+}
+
+TEST_F(InRoomTest, TheSocketTurnsReadableWhenTrafficArrives) {
+  RoomConnection unconnected;
+  EXPECT_EQ(unconnected.socketHandle(), -1);
+  auto ids = b->instantiate("VantroVehicles/Car", {}, {});
+  ASSERT_TRUE(ids.ok());
+  ASSERT_TRUE(harness.runUntil([&] { return harness.received<ObjectInstantiated>(*a); }));
+  harness.clearEvents();
+  harness.setFrozen(*a, true);
+  ASSERT_TRUE(b->call(ids.value()[0], "beginRace", CallTarget::Others, {int32_t{1}}).ok());
+  pollfd socket{a->socketHandle(), POLLIN, 0};
+  ASSERT_GE(socket.fd, 0);
+  ASSERT_TRUE(harness.runUntil([&] { return ::poll(&socket, 1, 0) == 1; }));
+  harness.setFrozen(*a, false);
+  ASSERT_TRUE(harness.runUntil([&] { return harness.received<CallReceived>(*a); }));
+  a->disconnect();
+  ASSERT_TRUE(harness.runUntil([&] { return a->state() == ConnectionState::Disconnected; }));
+  EXPECT_EQ(a->socketHandle(), -1);
 }
 
 TEST_F(InRoomTest, ReliableChangedModeSendsOnlyTheChangedSlots) {
