@@ -295,7 +295,7 @@ bool Room::onCall(uint32_t actor, Call&& m) {
     const SessionId to[] = {members_.at(master_).session};
     outbox_.deliver(to, Channel::Room, bytes.value());
   } else {
-    outbox_.deliver(sessionsExcept(actor), Channel::Room, bytes.value());
+    outbox_.deliver(othersOf(actor), Channel::Room, bytes.value());
   }
   if (m.flags & call_flags::kBuffered) {
     bufferCall(
@@ -307,8 +307,8 @@ bool Room::onCall(uint32_t actor, Call&& m) {
 
 bool Room::onState(uint32_t actor, StateBatch&& m) {
   bool violation = false;
-  std::vector<StateEntry> kept;
-  kept.reserve(m.entries.size());
+  // The entries relayed are moved to the front, in their order; the rest is cut off after.
+  size_t kept = 0;
   bool overBudget = false;
   for (StateEntry& entry : m.entries) {
     const uint32_t owner = ownerOfView(entry.viewId);
@@ -330,14 +330,15 @@ bool Room::onState(uint32_t actor, StateBatch&& m) {
       }
       continue;
     }
-    kept.push_back(std::move(entry));
+    if (&entry != &m.entries[kept]) m.entries[kept] = std::move(entry);
+    ++kept;
   }
-  if (!kept.empty()) {
-    m.entries = std::move(kept);
+  if (kept > 0) {
+    m.entries.resize(kept);
     m.sender = actor;
     auto bytes = encodeMessage(m);
     if (bytes.ok())
-      outbox_.deliver(sessionsExcept(actor), m.reliable ? Channel::Room : Channel::Streams, bytes.value());
+      outbox_.deliver(othersOf(actor), m.reliable ? Channel::Room : Channel::Streams, bytes.value());
   }
   return !violation && !overBudget;
 }
@@ -578,6 +579,14 @@ std::vector<SessionId> Room::sessionsExcept(uint32_t actor) const {
     if (a != actor) sessions.push_back(m.session);
   }
   return sessions;
+}
+
+std::span<const SessionId> Room::othersOf(uint32_t actor) {
+  recipients_.clear();
+  for (const auto& [a, m] : members_) {
+    if (a != actor) recipients_.push_back(m.session);
+  }
+  return recipients_;
 }
 
 void Room::send(std::span<const SessionId> to, const Message& message) {

@@ -124,6 +124,8 @@ class Room {
   bool ownsViewId(const Member& member, uint32_t viewId) const;
 
   std::vector<SessionId> sessionsExcept(uint32_t actor) const;
+  // The same in a buffer the room keeps, for the relay of every state and call: valid until the next call.
+  std::span<const SessionId> othersOf(uint32_t actor);
   void send(std::span<const SessionId> to, const protocol::Message& message);
   void sendTo(uint32_t actor, const protocol::Message& message);
   // Tells the sender its message was not carried out. refuse() is for broken rules (returns false);
@@ -157,6 +159,7 @@ class Room {
   std::unordered_map<std::string, uint16_t> operationIds_;
   std::string lastViolation_;
   size_t storedBytes_ = 0;
+  std::vector<SessionId> recipients_;  // othersOf's
 };
 
 }  // namespace quelmo::server

@@ -26,6 +26,7 @@
 #include "server/ops_http.h"
 #include "server/ops_metrics.h"
 #include "server/redis_room_directory.h"
+#include "server/socket_batch.h"
 #include "server/token_bucket.h"
 
 namespace quelmo::server {
@@ -40,6 +41,9 @@ constexpr uint32_t kViolationsLoggedPerWindow = 5;
 constexpr int64_t kAddressForgetMicros = 10 * kMicrosPerSecond;
 constexpr int kExtraServicesPerTurn = 16;
 constexpr int64_t kSnapshotMicros = 100'000;
+// Free peer slots kept inside ENet's walks above the highest slot in use (each connection attempt let
+// through adds one more for itself, see Impl::intercept).
+constexpr size_t kPeerWalkMargin = 16;
 
 struct Session {
   SessionId id = 0;
@@ -134,6 +138,8 @@ struct Server::Impl final : RoomOutbox {
   std::unique_ptr<LobbyService> lobbies;
   std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
   ENetHost* host = nullptr;
+  std::unique_ptr<SocketBatch> batch;           // the host socket's reads and writes, many to a system call
+  size_t peerSlots = 0;                         // as made; host->peerCount is the part of them ENet walks
   std::unique_ptr<net::DatagramFaults> faults;  // only while faults are asked for
   uint16_t boundPort = 0;
   std::atomic<bool> stopRequested{false};
@@ -434,7 +440,11 @@ struct Server::Impl final : RoomOutbox {
                                             std::max(2.0, settings.connectsPerSecondPerAddress * 2), t);
     }
     record->second.lastSeen = t;
-    if (record->second.connects.take(t)) return 0;
+    if (record->second.connects.take(t)) {
+      // ENet gives it the lowest free slot among those it walks: one more, so it finds one.
+      host->peerCount = std::min(peerSlots, host->peerCount + 1);
+      return 0;
+    }
     ++counters.connectsDropped;
     return 1;
   }
@@ -505,16 +515,43 @@ struct Server::Impl final : RoomOutbox {
 
   // ENet reads at most 256 datagrams a service; under a burst more than that arrive between turns.
   bool socketHasData() const {
+    if (batch->holdsDatagrams()) return true;
+    // The last read came back short: what arrived since waits for the next turn.
+    if (batch->foundEmpty()) return false;
     int pending = 0;
     return ioctl(host->socket, FIONREAD, &pending) == 0 && pending > 0;
   }
 
+  void flush() {
+    SocketBatch::Scope batched(*batch);
+    enet_host_flush(host);
+  }
+
+  // ENet walks every peer slot of the host two or three times a service and at every flush, in use or
+  // not, and that walk was most of a loaded node's time. It hands a new connection the lowest free slot,
+  // so the slots in use gather at the bottom: the walks stop a margin above the highest one, and every
+  // connection attempt let through widens them by one before ENet looks for its slot. Every slot above
+  // is disconnected, so nothing addressed to them is lost.
+  void fitPeerWalk() {
+    size_t top = host->peerCount;
+    while (top > 0 && host->peers[top - 1].state == ENET_PEER_STATE_DISCONNECTED) --top;
+    host->peerCount = std::min(peerSlots, top + kPeerWalkMargin);
+  }
+
+  void destroyHost() {
+    host->peerCount = peerSlots;
+    enet_host_destroy(host);
+    host = nullptr;
+  }
+
   // Services the host with this server marked as the one the intercept callback serves.
   int service(ENetEvent* event, uint32_t timeoutMs) {
+    fitPeerWalk();
     // Every connection made would have ENet tell every connected peer, once a second, a bandwidth
     // limit that this host never sets: a reliable command to thousands of peers during a burst.
     host->recalculateBandwidthLimits = 0;
     Impl* previous = std::exchange(servicing, this);
+    SocketBatch::Scope batched(*batch);
     const int got = enet_host_service(host, event, timeoutMs);
     servicing = previous;
     return got;
@@ -579,7 +616,8 @@ struct Server::Impl final : RoomOutbox {
   }
 
   Status startSharedDirectory() {
-    if (std::string conflict = settingsConflict(settings); !conflict.empty()) return Status::failure(conflict);
+    if (std::string conflict = settingsConflict(settings); !conflict.empty())
+      return Status::failure(conflict);
     auto redis = parseHostPort(settings.redis);
     if (!redis.ok()) return Status::failure("room service: \"redis\" " + redis.error());
     RedisDirectorySettings shared;
@@ -646,11 +684,12 @@ Result<uint16_t> Server::start() {
   d.host->duplicatePeers = d.settings.maxPeersPerAddress;
   d.host->intercept = &Impl::interceptCallback;
   d.handshakeSince.assign(d.host->peerCount, 0);
+  d.peerSlots = d.host->peerCount;
+  d.batch = std::make_unique<SocketBatch>(d.host->socket);
   if (d.settings.faults.active()) {
     auto shim = net::DatagramFaults::attach(d.host, d.settings.faults, /*chained=*/true);
     if (!shim.ok()) {
-      enet_host_destroy(d.host);
-      d.host = nullptr;
+      d.destroyHost();
       return Result<uint16_t>::failure("room service: " + shim.error());
     }
     d.faults = std::move(shim).value();
@@ -666,8 +705,7 @@ Result<uint16_t> Server::start() {
   d.stopRequested = false;
   if (!d.lobbies) {
     if (auto shared = d.startSharedDirectory(); !shared.ok()) {
-      enet_host_destroy(d.host);
-      d.host = nullptr;
+      d.destroyHost();
       return Result<uint16_t>::failure(shared.error());
     }
   }
@@ -677,12 +715,12 @@ Result<uint16_t> Server::start() {
                              {[&d] { return renderStatusJson(d.currentSnapshot()); },
                               [&d] { return renderMetrics(d.currentSnapshot()); }});
     if (!http.ok()) {
-      enet_host_destroy(d.host);
-      d.host = nullptr;
+      d.destroyHost();
       return Result<uint16_t>::failure(http.error());
     }
     d.httpBoundPort = http.value();
-    d.log->info("operations pages on http://{}:{}/status and /metrics", d.settings.bindAddress, d.httpBoundPort);
+    d.log->info("operations pages on http://{}:{}/status and /metrics", d.settings.bindAddress,
+                d.httpBoundPort);
   }
   d.log->info("serving UDP on {}:{}", d.settings.bindAddress, d.boundPort);
   return d.boundPort;
@@ -725,7 +763,7 @@ void Server::poll(uint32_t timeoutMs) {
     d.nextStats = t + static_cast<int64_t>(d.settings.statsIntervalMs) * 1000;
     d.lobbies->publishStats();
   }
-  enet_host_flush(d.host);
+  d.flush();
   d.takeTransportTotals();
   d.loopSeconds.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - workStarted).count());
   if (t >= d.nextSnapshot) {
@@ -767,8 +805,7 @@ void Server::shutdown() {
   d.tokens.clear();
   d.admissions.clear();
   d.faults.reset();
-  enet_host_destroy(d.host);
-  d.host = nullptr;
+  d.destroyHost();
   d.log->info("stopped");
 }
 
@@ -813,8 +850,7 @@ void Server::abandon() {
   d.tokens.clear();
   d.admissions.clear();
   d.faults.reset();
-  enet_host_destroy(d.host);
-  d.host = nullptr;
+  d.destroyHost();
 }
 
 }  // namespace quelmo::server
