@@ -90,8 +90,11 @@ void LoadBot::step(int64_t now, std::vector<LatencySample>& latencies) {
     } else if (auto* gone = std::get_if<Disconnected>(&*event)) {
       failed_ = true;
       full_ = gone->reason == DisconnectReason::ServerFull;
+      lost_ = std::string(disconnectReasonName(gone->reason)) + " (" + connection_.lastProblem().reason +
+              ") while " + std::string(connectionStateName(stateBefore_));
     }
   }
+  stateBefore_ = connection_.state();
   if (connection_.state() == ConnectionState::JoinedLobby && !requested_) {
     if (index_ == 0) {
       requested_ = connection_.createRoom(roomName_, static_cast<uint8_t>(run_.players)).ok();
@@ -108,6 +111,8 @@ void LoadBot::step(int64_t now, std::vector<LatencySample>& latencies) {
     const auto t = static_cast<float>(now % 1'000'000) * 1e-6f;
     (void)connection_.writeState(view_,
                                  {protocol::Vec3{t, 1, static_cast<float>(id_)}, protocol::Quat{0, 0, 0, 1}});
+    // Out in the tick's instant, with the room's other states, not at whatever wakes this bot next.
+    connection_.flush();
   }
   const int64_t start = run_.measureStart.load(std::memory_order_acquire);
   if (start == 0 || run_.sendingOver.load()) return;

@@ -63,6 +63,8 @@ class LoadBot {
   int64_t duplicates() const { return duplicates_; }
   bool failed() const { return failed_; }
   bool refusedFull() const { return full_; }
+  // How it lost its connection, and in which state, for the summary; empty while connected.
+  const std::string& lost() const { return lost_; }
 
  private:
   int id_;
@@ -75,6 +77,8 @@ class LoadBot {
   bool ready_ = false;
   bool failed_ = false;
   bool full_ = false;
+  std::string lost_;
+  net::ConnectionState stateBefore_ = net::ConnectionState::Disconnected;
   uint32_t view_ = 0;
   int othersSeen_ = 0;
   int callsSent_ = 0;

@@ -44,6 +44,7 @@
 #include <httplib.h>
 
 #include <fstream>
+#include <sstream>
 
 using namespace quelmo;
 using namespace quelmo::loadtest;
@@ -123,6 +124,40 @@ double ownCpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Datagrams the kernel dropped as a socket's receive buffer was full, from /proc/net/udp: those of the
+// sockets on the given loopback ports, and those of the bots' sockets (sent from 127.1.x.y).
+struct ReceiveDrops {
+  std::vector<uint64_t> ports;
+  uint64_t bots = 0;
+};
+
+ReceiveDrops receiveDrops(const std::vector<uint16_t>& ports) {
+  ReceiveDrops drops;
+  drops.ports.assign(ports.size(), 0);
+  std::ifstream table("/proc/net/udp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ref pointer drops
+    std::istringstream fields(line);
+    std::string slot, local, field;
+    fields >> slot >> local;
+    for (int i = 0; i < 10; ++i) fields >> field;
+    uint64_t dropped = 0;
+    fields >> dropped;
+    const size_t colon = local.find(':');
+    if (colon == std::string::npos || dropped == 0) continue;
+    const auto address = static_cast<uint32_t>(std::strtoul(local.substr(0, colon).c_str(), nullptr, 16));
+    const auto port = static_cast<uint16_t>(std::strtoul(local.c_str() + colon + 1, nullptr, 16));
+    // The address is printed as the bytes of the network-order word: 127.1.x.y reads 0x....017F.
+    if ((address & 0xFFFF) == 0x017F) drops.bots += dropped;
+    for (size_t i = 0; i < ports.size(); ++i) {
+      if (ports[i] == port) drops.ports[i] += dropped;
+    }
+  }
+  return drops;
 }
 
 // Each bot has a socket of its own, and the forwarder's clients as many again.
@@ -344,6 +379,11 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "loadtest: quelmo_players on the nodes' /metrics: %s = %lld\n", each.c_str(),
                  static_cast<long long>(sum));
+    const ReceiveDrops drops = receiveDrops(run.nodePorts);
+    std::string nodeDrops;
+    for (uint64_t d : drops.ports) nodeDrops += (nodeDrops.empty() ? "" : ",") + std::to_string(d);
+    std::fprintf(stderr, "loadtest: datagrams the kernel dropped for a full receive buffer: nodes %s, bots %llu\n",
+                 nodeDrops.c_str(), static_cast<unsigned long long>(drops.bots));
     if (playersProblem.empty() && static_cast<long long>(sum) != total) {
       playersProblem = "the nodes' /metrics count " + std::to_string(static_cast<long long>(sum)) + " players, not " + std::to_string(total);
     }
@@ -376,13 +416,16 @@ int main(int argc, char** argv) {
 
   int64_t expected = 0, unique = 0, dup = 0;
   int failed = 0, full = 0, notReady = 0;
+  std::map<std::string, int> lostHow;
   for (const auto& bot : bots) {
+    if (!bot->lost().empty()) ++lostHow[bot->lost()];
     expected += int64_t{bot->callsSent()} * (players - 1);
     unique += bot->uniqueReceived();
     dup += bot->duplicates();
     failed += bot->failed();
     full += bot->refusedFull();
   }
+  for (const auto& [how, n] : lostHow) std::fprintf(stderr, "loadtest: %d bots lost their connection: %s\n", n, how.c_str());
   bots.clear();  // their sockets, before the forwarder's clients open as many
   notReady = total - run.ready.load();
   int burstFailed = 0, burstFull = 0;
