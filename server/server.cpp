@@ -685,7 +685,7 @@ Result<uint16_t> Server::start() {
   d.host->intercept = &Impl::interceptCallback;
   d.handshakeSince.assign(d.host->peerCount, 0);
   d.peerSlots = d.host->peerCount;
-  d.batch = std::make_unique<SocketBatch>(d.host->socket);
+  d.batch = std::make_unique<SocketBatch>(d.host->socket, d.host);
   if (d.settings.faults.active()) {
     auto shim = net::DatagramFaults::attach(d.host, d.settings.faults, /*chained=*/true);
     if (!shim.ok()) {

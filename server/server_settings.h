@@ -21,7 +21,7 @@ struct ServerSettings {
   std::vector<std::string> appIds;  // accepted application ids; empty accepts any
 
   size_t maxPeers = 4000;          // transport slots, handshakes included; ENet's own ceiling is 4095
-  size_t maxPlayers = 2500;        // greeted players served; beyond it a Hello is answered "server full"
+  size_t maxPlayers = 2250;        // greeted players served; beyond it a Hello is answered "server full"
   size_t maxPeersPerAddress = 16;  // transport slots one IP address may hold at once
   double connectsPerSecondPerAddress = 8;  // new connection attempts of one IP address
   uint32_t admissionsPerTurn = 32;         // hellos and joins handled in one loop turn; the rest wait a turn

@@ -56,6 +56,7 @@ SocketBatch::Scope::Scope(SocketBatch& batch) : previous_(activeBatch) {
 }
 
 SocketBatch::Scope::~Scope() {
+  activeBatch->restoreWalk();
   activeBatch->flush();
   activeBatch = previous_;
 }
@@ -67,7 +68,7 @@ SocketBatch* SocketBatch::active() {
 int SocketBatch::receive(uint32_t* host, uint16_t* port, void* data, size_t capacity) {
   if (nextIn_ == countIn_) {
     // A read that came back short emptied the socket; the next would only say so, at the cost of a call.
-    if (drained_) return 0;
+    if (drained_) return nothingToRead();
     for (size_t i = 0; i < kDatagrams; ++i) {
       Slot& slot = in_[i];
       slot.part = {slot.bytes.data(), slot.bytes.size()};
@@ -85,12 +86,12 @@ int SocketBatch::receive(uint32_t* host, uint16_t* port, void* data, size_t capa
     if (got < 0) {
       if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
       drained_ = true;
-      return 0;
+      return nothingToRead();
     }
     countIn_ = static_cast<size_t>(got);
     nextIn_ = 0;
     drained_ = countIn_ < kDatagrams;
-    if (countIn_ == 0) return 0;
+    if (countIn_ == 0) return nothingToRead();
   }
   const size_t index = nextIn_++;
   const mmsghdr& header = inHeaders_[index];
@@ -129,7 +130,28 @@ int SocketBatch::send(uint32_t host, uint16_t port, const iovec* parts, size_t p
   return static_cast<int>(total);
 }
 
+// ENet's service reads until a read finds nothing, then walks every peer to send, then hands out what
+// it read. A walk costs a visit to every connected peer, and its datagrams are mostly acknowledgements
+// that the flush after the turn's handling would carry with the relayed messages anyway: so while ENet
+// makes that walk, the host shows it no peers. Its peer count is back before anything else can look at
+// it: before ENet waits or reads again (readyWithoutWaiting) and when the scope closes.
+int SocketBatch::nothingToRead() {
+  auto* host = static_cast<ENetHost*>(host_);
+  if (host != nullptr && walkedPeers_ == 0 && host->peerCount > 0) {
+    walkedPeers_ = host->peerCount;
+    host->peerCount = 0;
+  }
+  return 0;
+}
+
+void SocketBatch::restoreWalk() {
+  if (walkedPeers_ == 0) return;
+  static_cast<ENetHost*>(host_)->peerCount = walkedPeers_;
+  walkedPeers_ = 0;
+}
+
 bool SocketBatch::readyWithoutWaiting() {
+  restoreWalk();
   drained_ = false;
   return holdsDatagrams();
 }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct _ENetHost;
+
 namespace quelmo::server {
 
 // Batched datagram I/O beneath ENet for one host's socket. ENet reads and writes one datagram a system
@@ -24,7 +26,10 @@ class SocketBatch {
   static constexpr size_t kDatagrams = 64;        // per recvmmsg and per sendmmsg
   static constexpr size_t kDatagramBytes = 4096;  // ENet's largest datagram (ENET_PROTOCOL_MAXIMUM_MTU)
 
-  explicit SocketBatch(int socket) : socket_(socket) {}
+  // With `host`, the send walk ENet makes right after its reads in a service is left out (see
+  // receive()): what it would send, the acknowledgements of what was just read above all, goes with the
+  // next flush of the host, which the server makes once it has handled what it read.
+  explicit SocketBatch(int socket, _ENetHost* host = nullptr) : socket_(socket), host_(host) {}
   ~SocketBatch();
   SocketBatch(const SocketBatch&) = delete;
   SocketBatch& operator=(const SocketBatch&) = delete;
@@ -63,7 +68,12 @@ class SocketBatch {
     std::array<uint8_t, kDatagramBytes> bytes{};
   };
 
+  int nothingToRead();
+  void restoreWalk();
+
   int socket_;
+  _ENetHost* host_;
+  size_t walkedPeers_ = 0;  // host's peer count while its walk is left out; 0 otherwise
   std::array<Slot, kDatagrams> in_{};
   std::array<mmsghdr, kDatagrams> inHeaders_{};
   size_t countIn_ = 0, nextIn_ = 0;

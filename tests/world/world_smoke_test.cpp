@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,17 @@ struct Shot {
 };
 
 // The interface lines of the frame dumped at `at` ("gui t=<time> ...").
+// The dump asked for at `at`: the one of the first frame that reached it, however long the frames were.
 std::vector<std::string> guiAt(const std::vector<std::string>& lines, double at) {
-  std::vector<std::string> out;
+  std::optional<double> first;
   for (const auto& l : lines) {
     if (l.rfind("gui t=", 0) != 0) continue;
-    if (std::abs(std::stod(l.substr(6)) - at) < 0.1) out.push_back(l);
+    const double t = std::stod(l.substr(6));
+    if (t >= at - 0.005 && (!first || t < *first)) first = t;
   }
+  std::vector<std::string> out;
+  for (const auto& l : lines)
+    if (first && l.rfind("gui t=", 0) == 0 && std::stod(l.substr(6)) == *first) out.push_back(l);
   return out;
 }
 
