@@ -19,6 +19,8 @@ class BotDriver {
   BotDriver(const BotDriver&) = delete;
   BotDriver& operator=(const BotDriver&) = delete;
 
+  // False when it could not make its epoll instance (out of file descriptors).
+  bool ok() const { return epoll_ >= 0; }
   // Runs until `stop` is set. Bots that cannot start connecting are counted in `connectFailures`.
   void run(const std::atomic<bool>& stop, std::atomic<int>& connectFailures);
   // The latencies of the calls its bots received, in the order they arrived.

@@ -28,7 +28,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -309,6 +311,13 @@ int main(int argc, char** argv) {
     std::vector<LoadBot*> mine;
     for (int id = first; id < last; ++id) mine.push_back(bots[static_cast<size_t>(id)].get());
     drivers.push_back(std::make_unique<BotDriver>(std::move(mine), int64_t{1'000'000} * threads / kArrivalsPerSecond));
+    if (!drivers.back()->ok()) {
+      std::fprintf(stderr, "loadtest: cannot make an epoll instance for client thread %d: %s\n", t + 1,
+                   std::strerror(errno));
+      run.stop.store(true);
+      for (auto& w : workers) w.join();
+      return 2;
+    }
     workers.emplace_back([&, t] { drivers[static_cast<size_t>(t)]->run(run.stop, connectFailures); });
   }
 
