@@ -15,7 +15,7 @@ constexpr int64_t kLongestWaitMicros = 20'000;
 
 }  // namespace
 
-BotDriver::BotDriver(std::vector<LoadBot*> bots, int64_t arrivalMicros)
+BotDriver::BotDriver(std::vector<DrivenBot*> bots, int64_t arrivalMicros)
     : bots_(std::move(bots)),
       arrivalMicros_(arrivalMicros),
       epoll_(epoll_create1(EPOLL_CLOEXEC)),
@@ -27,7 +27,7 @@ BotDriver::~BotDriver() {
 }
 
 void BotDriver::step(uint32_t bot, int64_t now) {
-  LoadBot& b = *bots_[bot];
+  DrivenBot& b = *bots_[bot];
   b.step(now, latencies_);
   // A join sent on to another node remakes the socket, maybe under the same number (the closed one has
   // left the epoll set by itself): until the bot is in its room, watch whatever socket it has now.

@@ -14,7 +14,8 @@ namespace quelmo::loadtest {
 // due, and steps just those bots. New bots connect one every `arrivalMicros`, so they do not burst.
 class BotDriver {
  public:
-  BotDriver(std::vector<LoadBot*> bots, int64_t arrivalMicros);
+  // With `arrivalMicros` 0 every bot starts connecting at once.
+  BotDriver(std::vector<DrivenBot*> bots, int64_t arrivalMicros);
   ~BotDriver();
   BotDriver(const BotDriver&) = delete;
   BotDriver& operator=(const BotDriver&) = delete;
@@ -34,7 +35,7 @@ class BotDriver {
   };
   void step(uint32_t bot, int64_t now);
 
-  std::vector<LoadBot*> bots_;
+  std::vector<DrivenBot*> bots_;
   int64_t arrivalMicros_;
   int epoll_ = -1;
   std::vector<int> registered_;    // socket each bot is watched by, -1 for none

@@ -23,6 +23,10 @@ std::string sourceAddress(int network, int bot) {
 
 namespace {
 
+constexpr int64_t kJoiningMicros = 10'000;  // connecting, joining: answers come by the socket, this is for resends
+constexpr int64_t kLongestMicros = 100'000;  // the transport's resends and pings wait no longer than this
+constexpr int64_t kOutMicros = 1'000'000;    // disconnected for good
+
 ConnectSettings settingsFor(const LoadRun& run, std::string bindAddress) {
   ConnectSettings settings;
   settings.host = run.host;
@@ -133,9 +137,7 @@ int64_t LoadBot::callDue(int64_t start) const {
 }
 
 int64_t LoadBot::nextWake(int64_t now) {
-  constexpr int64_t kJoiningMicros = 10'000;  // connecting, joining: answers come by the socket, this is for resends
-  constexpr int64_t kLongestMicros = 100'000;  // the transport's resends and pings wait no longer than this
-  if (failed_) return now + 1'000'000;
+  if (failed_) return now + kOutMicros;
   if (!connection_.inRoom() || view_ == 0) return now + kJoiningMicros;
   int64_t wake = std::min(connection_.nextStreamTickMicros(), now + kLongestMicros);
   const int64_t start = run_.measureStart.load(std::memory_order_acquire);
@@ -143,7 +145,7 @@ int64_t LoadBot::nextWake(int64_t now) {
   return std::max(wake, now + 1);  // never again in the round that stepped it
 }
 
-BurstBot::BurstBot(int id, const LoadRun& run) : id_(id), run_(run) {
+BurstBot::BurstBot(int id, LoadRun& run) : id_(id), run_(run) {
   connection_.setSendRate(0);
   (void)connection_.setPlayerName("newcomer" + std::to_string(id));
 }
@@ -157,7 +159,7 @@ std::string BurstBot::outcome() const {
   return std::string(connection_.stateName());
 }
 
-void BurstBot::step() {
+void BurstBot::step(int64_t, std::vector<LatencySample>&) {
   connection_.poll();
   while (auto event = connection_.nextEvent()) {
     if (auto* gone = std::get_if<Disconnected>(&*event)) {
@@ -173,6 +175,15 @@ void BurstBot::step() {
         connection_.joinRandomOrCreateRoom("burst-" + std::to_string(getpid()) + "-" + std::to_string(id_), 8)
             .ok();
   }
+  if (!counted_ && (connection_.inRoom() || failed_)) {
+    counted_ = true;
+    run_.newcomersSettled.fetch_add(1);
+  }
+}
+
+int64_t BurstBot::nextWake(int64_t now) {
+  if (failed_) return now + kOutMicros;
+  return now + (connection_.inRoom() ? kLongestMicros : kJoiningMicros);
 }
 
 }  // namespace quelmo::loadtest

@@ -23,6 +23,21 @@ struct LatencySample {
   int room = 0;
 };
 
+// What a BotDriver steps: a bot with a socket to wait on and wakes of its own.
+class DrivenBot {
+ public:
+  virtual ~DrivenBot() = default;
+  virtual protocol::Status connect() = 0;
+  // Polls, reacts, sends what is due. Latencies of received calls go to `latencies`.
+  virtual void step(int64_t now, std::vector<LatencySample>& latencies) = 0;
+  // When step() next has something to do besides reading what arrives (its socket turning readable).
+  virtual int64_t nextWake(int64_t now) = 0;
+  // The connection's socket (-1 when there is none); see net::RoomConnection::socketHandle.
+  virtual int socket() const = 0;
+  // In its room: its socket is not remade any more (joins sent on to another node happen before).
+  virtual bool settled() const = 0;
+};
+
 // What every bot of one run shares. Written by the main thread (phases) and by the bots (send times).
 struct LoadRun {
   int rooms = 0;
@@ -40,23 +55,20 @@ struct LoadRun {
   std::atomic<int64_t> measureStart{0};  // 0 until every bot is ready
   std::atomic<bool> sendingOver{false};
   std::atomic<bool> stop{false};
+  std::atomic<int> newcomersSettled{0};  // connect-burst newcomers in a room, or out for good
 };
 
 // One player: joins its room (its first bot creates it), owns one object, streams its state 10 times a
 // second and sends one reliable call a second to the others, which record what they receive.
-class LoadBot {
+class LoadBot final : public DrivenBot {
  public:
   LoadBot(int id, LoadRun& run);
-  protocol::Status connect();
-  // Polls, reacts, sends what is due. Latencies of received calls go to `latencies`.
-  void step(int64_t now, std::vector<LatencySample>& latencies);
-  // When step() next has something to do besides reading what arrives (its socket turning readable):
-  // the next stream tick or call, or a short while on while it is still on its way into its room.
-  int64_t nextWake(int64_t now);
-  // The connection's socket (-1 when there is none); see net::RoomConnection::socketHandle.
-  int socket() const { return connection_.socketHandle(); }
-  // In its room: its socket is not remade any more (joins sent on to another node happen before).
-  bool settled() const { return connection_.inRoom(); }
+  protocol::Status connect() override;
+  void step(int64_t now, std::vector<LatencySample>& latencies) override;
+  // The next stream tick or call, or a short while on while it is still on its way into its room.
+  int64_t nextWake(int64_t now) override;
+  int socket() const override { return connection_.socketHandle(); }
+  bool settled() const override { return connection_.inRoom(); }
 
   int callsSent() const { return callsSent_; }
   int64_t uniqueReceived() const { return unique_; }
@@ -88,12 +100,18 @@ class LoadBot {
   std::vector<uint8_t> seen_;  // [sender index * maxCalls + seq]: times received
 };
 
-// One of a burst of newcomers: connects, and joins a room or makes one as the game does.
-class BurstBot {
+// One of a burst of newcomers: connects, and joins a room or makes one as the game does. Once in a room
+// or out for good it counts itself in the run's newcomersSettled.
+class BurstBot final : public DrivenBot {
  public:
-  BurstBot(int id, const LoadRun& run);
-  protocol::Status connect();
-  void step();
+  BurstBot(int id, LoadRun& run);
+  protocol::Status connect() override;
+  // It receives no calls: `latencies` stays as it is.
+  void step(int64_t now, std::vector<LatencySample>& latencies) override;
+  // A short while on until it is in its room, then only for the transport's resends and pings.
+  int64_t nextWake(int64_t now) override;
+  int socket() const override { return connection_.socketHandle(); }
+  bool settled() const override { return connection_.inRoom(); }
   bool inRoom() const { return connection_.inRoom(); }
   bool failed() const { return failed_; }
   bool refusedFull() const { return full_; }
@@ -102,12 +120,13 @@ class BurstBot {
 
  private:
   int id_;
-  const LoadRun& run_;
+  LoadRun& run_;
   protocol::DisconnectReason reason_ = protocol::DisconnectReason::None;
   net::RoomConnection connection_;
   bool requested_ = false;
   bool failed_ = false;
   bool full_ = false;
+  bool counted_ = false;
 };
 
 }  // namespace quelmo::loadtest

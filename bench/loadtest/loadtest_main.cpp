@@ -308,7 +308,7 @@ int main(int argc, char** argv) {
   for (int t = 0; t < threads; ++t) {
     // Whole rooms per thread: a sender's time stamps are read by receivers on its own thread.
     const int first = rooms * t / threads * players, last = rooms * (t + 1) / threads * players;
-    std::vector<LoadBot*> mine;
+    std::vector<DrivenBot*> mine;
     for (int id = first; id < last; ++id) mine.push_back(bots[static_cast<size_t>(id)].get());
     drivers.push_back(std::make_unique<BotDriver>(std::move(mine), int64_t{1'000'000} * threads / kArrivalsPerSecond));
     if (!drivers.back()->ok()) {
@@ -329,35 +329,37 @@ int main(int argc, char** argv) {
   const int64_t measureStart = steadyMicros();
   run.measureStart.store(measureStart, std::memory_order_release);
   std::vector<std::unique_ptr<BurstBot>> newcomers;
-  std::atomic<int> burstIn{0};
+  // Newcomers whose connection could not even start, or whose thread could not wait on them: out.
+  std::atomic<int> burstNotStarted{0};
   int64_t burstStart = 0, burstEnd = 0;
   if (allReady) {
     std::fprintf(stderr, "loadtest: all %d bots in their rooms, measuring\n", total);
     if (burst > 0) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       for (int id = 0; id < burst; ++id) newcomers.push_back(std::make_unique<BurstBot>(id, run));
+      // Waited on with epoll like the room bots, so a thread steps only the newcomers with something
+      // to do instead of polling every connection each sweep; all start connecting at once.
+      std::vector<std::unique_ptr<BotDriver>> burstDrivers;
+      for (int t = 0; t < kBurstThreads; ++t) {
+        const int first = burst * t / kBurstThreads, last = burst * (t + 1) / kBurstThreads;
+        std::vector<DrivenBot*> mine;
+        for (int id = first; id < last; ++id) mine.push_back(newcomers[static_cast<size_t>(id)].get());
+        burstDrivers.push_back(std::make_unique<BotDriver>(std::move(mine), 0));
+        if (!burstDrivers.back()->ok()) {
+          std::fprintf(stderr, "loadtest: cannot make an epoll instance for newcomers' thread %d: %s\n", t + 1,
+                       std::strerror(errno));
+          burstNotStarted.fetch_add(last - first);
+        }
+      }
       std::atomic<bool> burstOver{false};
       burstStart = steadyMicros();
       std::vector<std::thread> burstWorkers;
-      for (int t = 0; t < kBurstThreads; ++t) {
-        burstWorkers.emplace_back([&, t] {
-          const int first = burst * t / kBurstThreads, last = burst * (t + 1) / kBurstThreads;
-          for (int id = first; id < last; ++id) (void)newcomers[static_cast<size_t>(id)]->connect();
-          std::vector<bool> counted(static_cast<size_t>(last - first), false);
-          while (!burstOver.load()) {
-            for (int id = first; id < last; ++id) {
-              BurstBot& bot = *newcomers[static_cast<size_t>(id)];
-              bot.step();
-              if (!counted[static_cast<size_t>(id - first)] && (bot.inRoom() || bot.failed())) {
-                counted[static_cast<size_t>(id - first)] = true;
-                burstIn.fetch_add(1);
-              }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-          }
-        });
+      for (auto& driver : burstDrivers) {
+        if (!driver->ok()) continue;
+        burstWorkers.emplace_back([&, d = driver.get()] { d->run(burstOver, burstNotStarted); });
       }
-      waitFor([&] { return burstIn.load() == burst; }, 30, "every newcomer to get in");
+      waitFor([&] { return run.newcomersSettled.load() + burstNotStarted.load() == burst; }, 30,
+              "every newcomer to get in");
       burstEnd = steadyMicros();
       std::fprintf(stderr, "loadtest: %d newcomers settled in %.2f s\n", burst,
                    static_cast<double>(burstEnd - burstStart) * 1e-6);
