@@ -3,8 +3,7 @@ add_executable(quelmo-loadtest
   ${CMAKE_CURRENT_LIST_DIR}/loadtest/loadtest_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loadtest/bot_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loadtest/load_bot.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/loadtest/raw_forwarder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/loadtest/server_process.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/loadtest/raw_forwarder.cpp)
 target_include_directories(quelmo-loadtest PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(quelmo-loadtest PRIVATE quelmo_net quelmo_cluster_processes CLI11::CLI11 PkgConfig::HTTPLIB
                                               Threads::Threads)

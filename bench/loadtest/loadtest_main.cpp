@@ -39,7 +39,6 @@
 #include "bench/loadtest/bot_driver.h"
 #include "bench/loadtest/load_bot.h"
 #include "bench/loadtest/raw_forwarder.h"
-#include "bench/loadtest/server_process.h"
 #include "platform/net/room_service_settings.h"
 #include "server/cluster_processes.h"
 
@@ -244,7 +243,7 @@ int main(int argc, char** argv) {
   run.sendTimes = std::make_unique<std::atomic<int64_t>[]>(static_cast<size_t>(total) *
                                                            static_cast<size_t>(run.maxCalls));
 
-  ServerProcess process;
+  server::NodeProcess process;
   server::RedisProcess redis;
   std::vector<std::unique_ptr<server::NodeProcess>> nodes;
   std::filesystem::path nodeSettings;
@@ -279,7 +278,9 @@ int main(int argc, char** argv) {
     run.host = "127.0.0.1";
     run.port = run.nodePorts.front();
   } else if (ownServer) {
-    if (auto started = process.start(besideThisExecutable("quelmo-server"), serverConfig); !started.ok()) {
+    std::vector<std::string> args;
+    if (!serverConfig.empty()) args = {"--config", serverConfig};
+    if (auto started = process.start(besideThisExecutable("quelmo-server"), args); !started.ok()) {
       std::fprintf(stderr, "%s\n", started.error().c_str());
       return 2;
     }
@@ -322,7 +323,7 @@ int main(int argc, char** argv) {
   }
 
   const bool allReady = waitFor([&] { return run.ready.load() == total; }, 120, "every bot to join its room");
-  double cpuStart = ownServer ? process.cpuSeconds() : 0;
+  double cpuStart = ownServer ? process.process().cpuSeconds() : 0;
   std::vector<NodeFigures> nodeStart;
   for (auto& node : nodes) nodeStart.push_back(figuresOf(*node));
   const double ownCpuStart = ownCpuSeconds();
@@ -399,7 +400,7 @@ int main(int argc, char** argv) {
       playersProblem = "the nodes' /metrics count " + std::to_string(static_cast<long long>(sum)) + " players, not " + std::to_string(total);
     }
   }
-  double cpu = ownServer ? (process.cpuSeconds() - cpuStart) / wall * 100.0 : -1;
+  double cpu = ownServer ? (process.process().cpuSeconds() - cpuStart) / wall * 100.0 : -1;
   double relayCpu = 0, relayDatagrams = 0;
   std::string nodeCpus;
   // Without every bot in, nothing was measured.
@@ -418,7 +419,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::seconds(3));  // lets the last calls arrive
   run.stop.store(true);
   for (auto& w : workers) w.join();
-  double rss = ownServer ? process.peakRssMiB() : -1;
+  double rss = ownServer ? process.process().peakRssMiB() : -1;
   bool cleanStop = ownServer ? process.stop() : true;
   for (auto& node : nodes) {
     rss = std::max(rss, node->process().peakRssMiB());

@@ -150,8 +150,9 @@ TEST_F(NetnsFaultTest, ReliableCallsArriveOnceAndInOrderThroughLossAndDelay) {
   for (size_t i = 1; i < states.size(); ++i) {
     EXPECT_GT(std::get<float>(states[i].values[0]), std::get<float>(states[i - 1].values[0]));
   }
-  // The delay is on the wire: a clock ping crosses the client's link twice.
-  EXPECT_GE(b->roundTripMicros(), 2 * 80'000);
+  // The delay is on the wire: a clock ping crosses the client's link twice, each way at least 80 ms
+  // (100 - 20), less the link's own timer granularity of a few milliseconds.
+  EXPECT_GE(b->roundTripMicros(), 2 * 75'000);
 }
 
 TEST_F(NetnsFaultTest, APartitionedMasterIsReplacedAndGetsBackInWhenItHeals) {
