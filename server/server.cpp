@@ -316,7 +316,9 @@ struct Server::Impl final : RoomOutbox {
       sendTo(*s, Pong{std::get<Ping>(decoded.value()).clientMicros, now()});
       return;
     }
-    const bool overRate = !limit(*s, type);
+    // A player in a room may always leave it: a leave refused for the rate would leave the client
+    // waiting in its room for good. It still takes its token, so it counts towards the rate.
+    const bool overRate = !limit(*s, type) && !(type == MessageType::LeaveRoom && lobbies->inRoom(s->id));
     if (isAdmission(type)) {
       admissions.push_back({s->id, std::move(decoded).value(), overRate});
       return;

@@ -117,6 +117,21 @@ TEST(RateLimits, ARequestOverTheLimitIsAnsweredSoNoClientWaitsForever) {
   EXPECT_EQ(harness.server().stats().rateRefusals, 2u);
 }
 
+TEST(RateLimits, APlayerOverTheRequestLimitStillLeavesItsRoom) {
+  ServerSettings settings = RoomHarness::testSettings();
+  settings.requestsPerSecond = 1;  // a burst of 2: the lobby join and the room's creation take them
+  settings.floodViolationsPerSecond = 1000;
+  RoomHarness harness(settings);
+  RoomConnection& a = harness.addClient("a");
+  ASSERT_TRUE(a.createRoom("only", 8).ok());
+  ASSERT_TRUE(harness.runUntil([&] { return a.inRoom(); }));
+  ASSERT_TRUE(a.sendRaw(JoinLobby{}).ok());  // over the limit: refused
+  ASSERT_TRUE(a.leaveRoom().ok());
+  ASSERT_TRUE(harness.runUntil([&] { return a.state() == ConnectionState::JoinedLobby; })) << a.stateName();
+  EXPECT_EQ(harness.server().stats().rooms, 0u);
+  EXPECT_EQ(harness.server().stats().rateRefusals, 1u) << "the lobby join, not the leave";
+}
+
 TEST(RateLimits, APingFloodIsAFloodLikeAnyOther) {
   ServerSettings settings = RoomHarness::testSettings();
   settings.floodViolationsPerSecond = 50;
@@ -177,10 +192,8 @@ TEST(StoredState, StaysWithinTheBudgetsAndIsFreedWhenTheRoomsClose) {
     EXPECT_TRUE(overBudget);
   }
   for (RoomConnection* m : masters) ASSERT_TRUE(m->leaveRoom().ok());
-  // The leaves follow all the reliable traffic the masters queued: on a busy machine that has taken more
-  // than the usual bound, so a longer one, and what kept a room open if it is reached.
-  const bool closed =
-      harness.runUntil([&] { return harness.server().stats().rooms == 0; }, std::chrono::seconds(20));
+  // The masters spent their request tokens on their objects; their leaves still go through.
+  const bool closed = harness.runUntil([&] { return harness.server().stats().rooms == 0; });
   if (!closed) {
     // Say what kept them open: a leave still on its way, a master dropped, a refusal.
     const ServerStats now = harness.server().stats();
