@@ -177,7 +177,22 @@ TEST(StoredState, StaysWithinTheBudgetsAndIsFreedWhenTheRoomsClose) {
     EXPECT_TRUE(overBudget);
   }
   for (RoomConnection* m : masters) ASSERT_TRUE(m->leaveRoom().ok());
-  ASSERT_TRUE(harness.runUntil([&] { return harness.server().stats().rooms == 0; }));
+  // The leaves follow all the reliable traffic the masters queued: on a busy machine that has taken more
+  // than the usual bound, so a longer one, and what kept a room open if it is reached.
+  const bool closed =
+      harness.runUntil([&] { return harness.server().stats().rooms == 0; }, std::chrono::seconds(20));
+  if (!closed) {
+    // Say what kept them open: a leave still on its way, a master dropped, a refusal.
+    const ServerStats now = harness.server().stats();
+    std::string why = "rooms " + std::to_string(now.rooms) + ", sessions " + std::to_string(now.sessions) +
+                      ", flood disconnects " + std::to_string(now.floodDisconnects) + ", backlog disconnects " +
+                      std::to_string(now.backlogDisconnects) + ", violations " + std::to_string(now.violations);
+    for (RoomConnection* m : masters) {
+      why += "; " + std::string(m->stateName());
+      if (!m->lastProblem().reason.empty()) why += " (" + m->lastProblem().reason + ")";
+    }
+    FAIL() << "the rooms did not close: " << why;
+  }
   EXPECT_EQ(harness.server().stats().storedBytes, 0u);
 #if !defined(__SANITIZE_ADDRESS__)
   // The sanitizer's allocator keeps freed memory in quarantine; elsewhere it goes back to the system.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -47,8 +48,8 @@ class RoomHarness {
   void useSteppedClock(int64_t stepMicros) { stepMicros_ = stepMicros; }
   int64_t steppedMicros = 1'000'000;
 
-  // Polls the server and every client, recording events, until `done` holds or about 5 s have passed.
-  bool runUntil(const std::function<bool()>& done);
+  // Polls the server and every client, recording events, until `done` holds or `limit` has passed.
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
   // A few rounds, for traffic that should have arrived if it was going to.
   void settle(int rounds = 30);
 
