@@ -39,6 +39,16 @@ WaitFn ownWait() {
   return fn;
 }
 
+// A message header for one datagram of `slot`: its address and its one part.
+template <class Slot>
+void aimAt(msghdr& header, Slot& slot) {
+  header = {};
+  header.msg_name = &slot.address;
+  header.msg_namelen = sizeof slot.address;
+  header.msg_iov = &slot.part;
+  header.msg_iovlen = 1;
+}
+
 SocketBatch* batchFor(ENetSocket socket) {
   SocketBatch* batch = activeBatch;
   return batch != nullptr && batch->socket() == socket ? batch : nullptr;
@@ -72,12 +82,7 @@ int SocketBatch::receive(uint32_t* host, uint16_t* port, void* data, size_t capa
     for (size_t i = 0; i < kDatagrams; ++i) {
       Slot& slot = in_[i];
       slot.part = {slot.bytes.data(), slot.bytes.size()};
-      msghdr& header = inHeaders_[i].msg_hdr;
-      header = {};
-      header.msg_name = &slot.address;
-      header.msg_namelen = sizeof slot.address;
-      header.msg_iov = &slot.part;
-      header.msg_iovlen = 1;
+      aimAt(inHeaders_[i].msg_hdr, slot);
     }
     int got = 0;
     do {
@@ -120,12 +125,7 @@ int SocketBatch::send(uint32_t host, uint16_t port, const iovec* parts, size_t p
   slot.address.sin_addr.s_addr = host;
   slot.address.sin_port = htons(port);
   slot.part = {slot.bytes.data(), total};
-  msghdr& header = outHeaders_[countOut_].msg_hdr;
-  header = {};
-  header.msg_name = &slot.address;
-  header.msg_namelen = sizeof slot.address;
-  header.msg_iov = &slot.part;
-  header.msg_iovlen = 1;
+  aimAt(outHeaders_[countOut_].msg_hdr, slot);
   ++countOut_;
   return static_cast<int>(total);
 }
