@@ -45,6 +45,8 @@ constexpr int64_t kSnapshotMicros = 100'000;
 // Free peer slots kept inside ENet's walks above the highest slot in use (each connection attempt let
 // through adds one more for itself, see Impl::intercept).
 constexpr size_t kPeerWalkMargin = 16;
+// How often a service lets ENet walk every peer before its reads: resends, pings and timeouts.
+constexpr int64_t kFullWalkMicros = 4'000;
 
 struct Session {
   SessionId id = 0;
@@ -157,6 +159,7 @@ struct Server::Impl final : RoomOutbox {
   std::vector<uint32_t> flushSlots;
   bool flushEvery = false;
   int64_t nextHousekeeping = 0;
+  int64_t nextFullWalk = 0;
   int64_t nextStats = 0;
   ServerStats counters;
 
@@ -599,6 +602,17 @@ struct Server::Impl final : RoomOutbox {
     host->recalculateBandwidthLimits = 0;
     Impl* previous = std::exchange(servicing, this);
     SocketBatch::Scope batched(*batch);
+    // ENet walks every peer before it reads, to send, resend and ping. What a turn gives the peers to
+    // send goes with its flush, so that walk is needed only for ENet's timers: every kFullWalkMicros,
+    // and when ENet's once-a-second bandwidth pass over the peers is due (which must see them), or
+    // after a wait for traffic (ENet walks again before its next read).
+    const int64_t t = now();
+    if (t < nextFullWalk && enet_uint32{enet_time_get() - host->bandwidthThrottleEpoch} + 5 <
+                                ENET_HOST_BANDWIDTH_THROTTLE_INTERVAL) {
+      batch->skipWalkUntilRead();
+    } else {
+      nextFullWalk = t + kFullWalkMicros;
+    }
     const int got = enet_host_service(host, event, timeoutMs);
     servicing = previous;
     return got;
@@ -843,6 +857,7 @@ void Server::shutdown() {
   d.http.stop();
   d.log->info("shutting down, {} peers connected", d.sessions.size());
   for (auto& [id, s] : d.sessions) d.close(*s, DisconnectReason::ServerShutdown, false);
+  d.flush();
   // Give the goodbyes a moment to leave; peers that do not answer are dropped with the host.
   const int64_t deadline = d.now() + 200'000;
   ENetEvent event;
