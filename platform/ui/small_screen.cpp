@@ -43,6 +43,10 @@ void CompactPlace::onStart() {
   follow();
 }
 
+void CompactPlace::onEnable() {
+  if (started()) follow();
+}
+
 void CompactPlace::onFrame() {
   follow();
 }
@@ -73,12 +77,17 @@ void FitToScreen::onStart() {
   fit();
 }
 
+void FitToScreen::onEnable() {
+  if (started()) fit();
+}
+
 void FitToScreen::onLateFrame() {
   fit();
 }
 
 void FitToScreen::fit() {
   RectTransform& r = rectOf(*this, "FitToScreen");
+  r.layout();  // at its anchor on the screen as it is now (a hidden widget is not laid out)
   const render::Rect own = r.rect();  // local: the pivot at the origin
   const Vec2 at(transform().position());
   const Vec2 screen = screenOf(engine());

@@ -38,6 +38,7 @@ class CompactPlace : public Behaviour {
   bool compact() const { return compact_; }
 
   void onStart() override;
+  void onEnable() override;  // shown again after a resize: in place before it is drawn
   void onFrame() override;
 
  private:
@@ -60,6 +61,7 @@ class FitToScreen : public Behaviour {
   float scale() const { return scale_; }
 
   void onStart() override;
+  void onEnable() override;
   void onLateFrame() override;
 
  private:

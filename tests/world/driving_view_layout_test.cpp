@@ -101,8 +101,9 @@ TEST(DrivingViewLayout, TheSelectorFitsAndTheDashboardPanelsAndButtonsNeverCover
     int width, height;
     bool touch;
   };
-  const Case cases[] = {{800, 600, false}, {1280, 720, false}, {2340, 1080, false},
-                        {800, 600, true},  {1280, 720, true},  {2340, 1080, true}};
+  // 1024 x 768 and 1024 x 600: between the narrow arrangements and the wide ones.
+  const Case cases[] = {{800, 600, false}, {1024, 768, false}, {1280, 720, false}, {2340, 1080, false},
+                        {800, 600, true},  {1024, 600, true},  {1280, 720, true},  {2340, 1080, true}};
   // The interface panels and buttons of the driving view, where present and shown.
   const std::vector<std::string> kPanels = {
       "Canvas/Clock",       "Canvas/Chat",

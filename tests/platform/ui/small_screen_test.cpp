@@ -46,6 +46,12 @@ TEST_F(SmallScreen, ACompactPlaceAppliesBelowItsSizeOnEitherAxisAndGoesBackAbove
     EXPECT_EQ(bounds(object("SameSize")), row.same) << "moves with its anchor, keeps its size";
     EXPECT_EQ(bounds(object("Never")), glm::vec4(0, 0, 10, 10)) << "a below of (0, 0) never applies";
   }
+  // Resized while hidden: in its place as soon as it is shown, before the next frame draws it.
+  SceneObject& moving = object("Moving");
+  moving.setActive(false);
+  resize(800, 600);
+  moving.setActive(true);
+  EXPECT_EQ(bounds(moving), compact);
 }
 
 TEST_F(SmallScreen, FitToScreenScalesDownAboutThePivotToKeepTheMarginAndNeverUp) {
@@ -76,8 +82,11 @@ TEST_F(SmallScreen, FitToScreenScalesDownAboutThePivotToKeepTheMarginAndNeverUp)
   const glm::vec4 corner = bounds(object("Corner"));
   EXPECT_NEAR(corner.x, 100, 1e-3);
   EXPECT_NEAR(corner.x + corner.z, 290, 1e-3);
+  SceneObject& centred = object("Centred");
+  centred.setActive(false);
   resize(2340, 1080);
-  EXPECT_EQ(bounds(object("Centred")), glm::vec4(570, 220, 1200, 640)) << "never scaled up";
+  centred.setActive(true);
+  EXPECT_EQ(bounds(centred), glm::vec4(570, 220, 1200, 640)) << "resized while hidden: never scaled up";
   EXPECT_EQ(bounds(object("Corner")), glm::vec4(100, 100, 400, 300));
 }
 
