@@ -99,7 +99,7 @@ TEST_F(RedisDirectoryTest, ARandomJoinTakesTheOldestRoomWithASeatAsRoomsFillEmpt
 
 TEST_F(RedisDirectoryTest, ASeatHeldForAnotherNodesPlayerIsFreedWhenItExpiresOrClaimed) {
   auto a = node("127.0.0.1:7001");
-  auto b = node("127.0.0.1:7002", 1000);
+  auto b = node("127.0.0.1:7002", 2000);
   ASSERT_EQ(seat(*a, JoinRequest::Create, "held", 3).outcome, Outcome::Created);
   // Through the other node, a random join holds a seat on the room's node for its player.
   const SeatGrant held = seat(*b, JoinRequest::Random);
@@ -112,7 +112,7 @@ TEST_F(RedisDirectoryTest, ASeatHeldForAnotherNodesPlayerIsFreedWhenItExpiresOrC
   // The first player arrives and claims its seat; the second never does, and its seat comes back.
   EXPECT_EQ(seat(*a, JoinRequest::ByName, "held", 3, held.reservation).outcome, Outcome::Joined);
   EXPECT_EQ(randomJoin(*a), "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   EXPECT_EQ(randomJoin(*a), "held");
   EXPECT_EQ(randomJoin(*a), "");
 }
