@@ -9,6 +9,7 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -44,6 +45,8 @@ constexpr int64_t kSnapshotMicros = 100'000;
 // Free peer slots kept inside ENet's walks above the highest slot in use (each connection attempt let
 // through adds one more for itself, see Impl::intercept).
 constexpr size_t kPeerWalkMargin = 16;
+// How often a service lets ENet walk every peer before its reads: resends, pings and timeouts.
+constexpr int64_t kFullWalkMicros = 4'000;
 
 struct Session {
   SessionId id = 0;
@@ -149,7 +152,14 @@ struct Server::Impl final : RoomOutbox {
   std::deque<Admission> admissions;
   std::unordered_map<uint32_t, AddressRecord> addresses;  // by IPv4 address, for the connect rate
   std::vector<int64_t> handshakeSince;                    // by peer slot; 0 when not in a handshake
+  // The peer slots that have something to send at the turn's flush: given a command this turn, or sent
+  // us a datagram (acknowledgements owed). flushEvery when a connection attempt came in (its slot is
+  // ENet's choice) or more slots are marked than one walk over all of them would cost.
+  std::vector<uint8_t> flushMarked;  // by peer slot
+  std::vector<uint32_t> flushSlots;
+  bool flushEvery = false;
   int64_t nextHousekeeping = 0;
+  int64_t nextFullWalk = 0;
   int64_t nextStats = 0;
   ServerStats counters;
 
@@ -181,7 +191,10 @@ struct Server::Impl final : RoomOutbox {
     for (SessionId id : to) {
       auto it = sessions.find(id);
       if (it == sessions.end() || it->second->closing) continue;
-      if (enet_peer_send(it->second->peer, static_cast<uint8_t>(channel), packet) == 0) ++counters.packetsOut;
+      if (enet_peer_send(it->second->peer, static_cast<uint8_t>(channel), packet) == 0) {
+        ++counters.packetsOut;
+        markForFlush(static_cast<size_t>(it->second->peer - host->peers));
+      }
     }
     // ENet frees a packet when its last peer has sent it; one that no peer took is ours to free.
     if (packet->referenceCount == 0) enet_packet_destroy(packet);
@@ -226,6 +239,7 @@ struct Server::Impl final : RoomOutbox {
     if (s.closing) return;
     endSession(s);
     s.closing = true;
+    markForFlush(static_cast<size_t>(s.peer - host->peers));
     if (gently) {
       enet_peer_disconnect_later(s.peer, static_cast<uint32_t>(reason));
     } else {
@@ -434,7 +448,10 @@ struct Server::Impl final : RoomOutbox {
     std::memcpy(&header, data, sizeof header);
     const enet_uint16 peerId =
         ENET_NET_TO_HOST_16(header) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
-    if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;  // addressed to a peer: not a new connection
+    if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) {  // addressed to a peer: not a new connection
+      markForFlush(peerId);
+      return 0;
+    }
     const int64_t t = now();
     auto [record, fresh] = addresses.try_emplace(host->receivedAddress.host);
     if (fresh) {
@@ -445,6 +462,7 @@ struct Server::Impl final : RoomOutbox {
     if (record->second.connects.take(t)) {
       // ENet gives it the lowest free slot among those it walks: one more, so it finds one.
       host->peerCount = std::min(peerSlots, host->peerCount + 1);
+      flushEvery = true;
       return 0;
     }
     ++counters.connectsDropped;
@@ -524,9 +542,39 @@ struct Server::Impl final : RoomOutbox {
     return ioctl(host->socket, FIONREAD, &pending) == 0 && pending > 0;
   }
 
+  void markForFlush(size_t slot) {
+    if (slot >= flushMarked.size() || flushMarked[slot] != 0) return;
+    flushMarked[slot] = 1;
+    flushSlots.push_back(static_cast<uint32_t>(slot));
+  }
+
+  // ENet's flush visits every peer slot it walks, and most connected peers have nothing to send in a
+  // given turn. So the flush walks each run of consecutive marked slots on its own: the host's peers
+  // are pointed at the run while ENet sends (with no timeout checks, the flush reaches a peer only
+  // through the walk, never by its slot number). Pings, resends and timeouts come from the walk of
+  // every service, as before.
   void flush() {
     SocketBatch::Scope batched(*batch);
-    enet_host_flush(host);
+    if (flushEvery || flushSlots.size() * 2 > host->peerCount) {
+      enet_host_flush(host);
+    } else {
+      std::sort(flushSlots.begin(), flushSlots.end());
+      ENetPeer* const peers = host->peers;
+      const size_t peerCount = host->peerCount;
+      for (size_t first = 0; first < flushSlots.size();) {
+        size_t end = first + 1;
+        while (end < flushSlots.size() && flushSlots[end] == flushSlots[end - 1] + 1) ++end;
+        host->peers = peers + flushSlots[first];
+        host->peerCount = end - first;
+        enet_host_flush(host);
+        first = end;
+      }
+      host->peers = peers;
+      host->peerCount = peerCount;
+    }
+    for (uint32_t slot : flushSlots) flushMarked[slot] = 0;
+    flushSlots.clear();
+    flushEvery = false;
   }
 
   // ENet walks every peer slot of the host two or three times a service and at every flush, in use or
@@ -554,6 +602,17 @@ struct Server::Impl final : RoomOutbox {
     host->recalculateBandwidthLimits = 0;
     Impl* previous = std::exchange(servicing, this);
     SocketBatch::Scope batched(*batch);
+    // ENet walks every peer before it reads, to send, resend and ping. What a turn gives the peers to
+    // send goes with its flush, so that walk is needed only for ENet's timers: every kFullWalkMicros,
+    // and when ENet's once-a-second bandwidth pass over the peers is due (which must see them), or
+    // after a wait for traffic (ENet walks again before its next read).
+    const int64_t t = now();
+    if (t < nextFullWalk && enet_uint32{enet_time_get() - host->bandwidthThrottleEpoch} + 5 <
+                                ENET_HOST_BANDWIDTH_THROTTLE_INTERVAL) {
+      batch->skipWalkUntilRead();
+    } else {
+      nextFullWalk = t + kFullWalkMicros;
+    }
     const int got = enet_host_service(host, event, timeoutMs);
     servicing = previous;
     return got;
@@ -686,6 +745,7 @@ Result<uint16_t> Server::start() {
   d.host->duplicatePeers = d.settings.maxPeersPerAddress;
   d.host->intercept = &Impl::interceptCallback;
   d.handshakeSince.assign(d.host->peerCount, 0);
+  d.flushMarked.assign(d.host->peerCount, 0);
   d.peerSlots = d.host->peerCount;
   d.batch = std::make_unique<SocketBatch>(d.host->socket, d.host);
   if (d.settings.faults.active()) {
@@ -797,6 +857,7 @@ void Server::shutdown() {
   d.http.stop();
   d.log->info("shutting down, {} peers connected", d.sessions.size());
   for (auto& [id, s] : d.sessions) d.close(*s, DisconnectReason::ServerShutdown, false);
+  d.flush();
   // Give the goodbyes a moment to leave; peers that do not answer are dropped with the host.
   const int64_t deadline = d.now() + 200'000;
   ENetEvent event;
