@@ -39,7 +39,9 @@ constexpr int64_t kMicrosPerSecond = 1'000'000;
 constexpr int64_t kHousekeepingMicros = 250'000;
 constexpr uint32_t kViolationsLoggedPerWindow = 5;
 constexpr int64_t kAddressForgetMicros = 10 * kMicrosPerSecond;
-constexpr int kExtraServicesPerTurn = 16;
+// How long a turn keeps reading the socket while datagrams wait, before it hands out admissions and
+// flushes what it read.
+constexpr auto kReadBudget = std::chrono::microseconds(2000);
 constexpr int64_t kSnapshotMicros = 100'000;
 // Free peer slots kept inside ENet's walks above the highest slot in use (each connection attempt let
 // through adds one more for itself, see Impl::intercept).
@@ -140,6 +142,7 @@ struct Server::Impl final : RoomOutbox {
   ENetHost* host = nullptr;
   std::unique_ptr<SocketBatch> batch;           // the host socket's reads and writes, many to a system call
   size_t peerSlots = 0;                         // as made; host->peerCount is the part of them ENet walks
+  size_t walkLeftOut = 0;                       // host->peerCount while a service goes without its send walk
   std::unique_ptr<net::DatagramFaults> faults;  // only while faults are asked for
   uint16_t boundPort = 0;
   std::atomic<bool> stopRequested{false};
@@ -426,6 +429,7 @@ struct Server::Impl final : RoomOutbox {
 
   // Connection attempts of one address beyond its rate are dropped before ENet gives them a slot.
   int intercept() {
+    restorePeerWalk();
     // A faulted datagram is held or dropped; one coming back from the shim goes on as its sender's.
     if (faults && faults->intercept() != 0) return 1;
     const uint8_t* data = host->receivedData;
@@ -546,17 +550,26 @@ struct Server::Impl final : RoomOutbox {
     host = nullptr;
   }
 
-  // Services the host with this server marked as the one the intercept callback serves.
-  int service(ENetEvent* event, uint32_t timeoutMs) {
+  // Services the host with this server marked as the one the intercept callback serves. Without
+  // `sendWalk`, ENet's walk over the peers to send before it reads is left out: the host shows it no
+  // peers, and has them back at the first datagram read (intercept, before ENet looks up its peer) or
+  // when the service returns. What the service queues leaves with the next walk or flush.
+  int service(ENetEvent* event, uint32_t timeoutMs, bool sendWalk = true) {
     fitPeerWalk();
     // Every connection made would have ENet tell every connected peer, once a second, a bandwidth
     // limit that this host never sets: a reliable command to thousands of peers during a burst.
     host->recalculateBandwidthLimits = 0;
     Impl* previous = std::exchange(servicing, this);
     SocketBatch::Scope batched(*batch);
+    if (!sendWalk) walkLeftOut = std::exchange(host->peerCount, 0);
     const int got = enet_host_service(host, event, timeoutMs);
+    restorePeerWalk();
     servicing = previous;
     return got;
+  }
+
+  void restorePeerWalk() {
+    if (walkLeftOut != 0) host->peerCount = std::exchange(walkLeftOut, 0);
   }
 
   void makeLobbies() {
@@ -739,19 +752,20 @@ void Server::poll(uint32_t timeoutMs) {
   // One wait for traffic, then everything already received, without touching the socket again...
   int got = d.service(&event, timeoutMs);
   const auto workStarted = std::chrono::steady_clock::now();
-  int extraServices = 0;
+  const auto readUntil = workStarted + kReadBudget;
   while (got > 0) {
-    // ... except that ENet stops reading the socket at the first connection made or ended (in a burst
-    // of connects that would read a datagram or two a turn while the rest queues up behind them) and
-    // after 256 datagrams. So while datagrams wait, the socket is read again, a bounded number of times
-    // a turn (each read also walks every peer slot to send).
+    // ... except that ENet stops reading the socket at the first connection made or ended and after
+    // 256 datagrams. In a burst of connects the socket holds thousands of datagrams, the players' calls
+    // among them, behind the newcomers' handshakes: so while datagrams wait, the socket is read again
+    // until the turn's read budget is spent. These reads go without ENet's send walk (a visit to every
+    // peer and a system call to send: in a burst of 2,000 connects ~35 us a connection, where the read
+    // alone takes ~2 us): what they queue leaves with the turn's flush.
     const bool stoppedReading =
         event.type == ENET_EVENT_TYPE_CONNECT || event.type == ENET_EVENT_TYPE_DISCONNECT;
     d.handle(event);
     got = enet_host_check_events(d.host, &event);
-    if (got == 0 && (stoppedReading || d.socketHasData()) && extraServices < kExtraServicesPerTurn) {
-      ++extraServices;
-      got = d.service(&event, 0);
+    if (got == 0 && (stoppedReading || d.socketHasData()) && std::chrono::steady_clock::now() < readUntil) {
+      got = d.service(&event, 0, /*sendWalk=*/false);
     }
   }
   d.directory->runCompletions();
