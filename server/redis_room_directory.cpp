@@ -26,6 +26,8 @@ std::string lobbyId(const LobbyKey& lobby) {
 //   quelmo:room:L\nN      hash: node, app, version, max, open, members, seq
 //   quelmo:pending:L\nN   sorted set: seats held for players sent to the node, scored by expiry (ms)
 //   quelmo:rooms:L        sorted set: the lobby's rooms by creation
+//   quelmo:open:L         sorted set: the lobby's open rooms with fewer members than their maximum, by
+//                         creation (seats held for players on their way may still fill them)
 //   quelmo:noderooms:NODE set of "L\nN" hosted by the node
 //   quelmo:node:NODE      the node's players; expires unless renewed
 //   quelmo:nodes          set of nodes that registered
@@ -43,12 +45,23 @@ local function seats(L, n, now)
   redis.call('ZREMRANGEBYSCORE', pk(L, n), '-inf', now)
   return tonumber(redis.call('HGET', rk(L, n), 'members') or '0') + redis.call('ZCARD', pk(L, n))
 end
+local function ok(L) return P .. 'open:' .. L end
+-- Lists the room among those a random join looks at, or takes it out, by its members and state.
+local function list_if_open(L, n)
+  local info = redis.call('HMGET', rk(L, n), 'max', 'open', 'members', 'seq')
+  if info[2] == '1' and tonumber(info[3] or '0') < tonumber(info[1] or '0') then
+    redis.call('ZADD', ok(L), tonumber(info[4] or '0'), n)
+  else
+    redis.call('ZREM', ok(L), n)
+  end
+end
 local function drop_room(L, n)
   local host = redis.call('HGET', rk(L, n), 'node')
   if host then redis.call('SREM', P .. 'noderooms:' .. host, L .. '\n' .. n) end
   if redis.call('DEL', rk(L, n)) == 1 then redis.call('DECR', P .. 'roomcount') end
   redis.call('DEL', nk(L, n), pk(L, n))
   redis.call('ZREM', P .. 'rooms:' .. L, n)
+  redis.call('ZREM', ok(L), n)
 end
 local function drop_node_rooms(node)
   for _, r in ipairs(redis.call('SMEMBERS', P .. 'noderooms:' .. node)) do
@@ -71,11 +84,13 @@ local function take(n)
   if info[3] ~= '1' then return 'closed', info[1] end
   if info[1] == node and claim ~= '0' and redis.call('ZREM', pk(L, n), claim) == 1 then
     redis.call('HINCRBY', rk(L, n), 'members', 1)
+    list_if_open(L, n)
     return 'joined', info[1]
   end
   if seats(L, n, now) >= tonumber(info[2]) then return 'full', info[1] end
   if info[1] == node then
     redis.call('HINCRBY', rk(L, n), 'members', 1)
+    list_if_open(L, n)
   else
     redis.call('ZADD', pk(L, n), now + ttl, token)
   end
@@ -91,14 +106,28 @@ local function create(n)
              'members', 1, 'seq', seq)
   redis.call('ZADD', P .. 'rooms:' .. L, seq, n)
   redis.call('SADD', P .. 'noderooms:' .. node, L .. '\n' .. n)
+  list_if_open(L, n)
   return {'created', n, node}
 end
+local function maxp_of(n) return tonumber(redis.call('HGET', rk(L, n), 'max') or '0') end
+-- Only the rooms listed as open with space are looked at, oldest first, a few at a time: full rooms
+-- cost a random join nothing however many there are.
 local function random()
-  for _, n in ipairs(redis.call('ZRANGE', P .. 'rooms:' .. L, 0, -1)) do
-    local outcome, host = take(n)
-    if outcome == 'joined' then return {'joined', n, host} end
+  local from = 0
+  while true do
+    local batch = redis.call('ZRANGE', ok(L), from, from + 31)
+    if #batch == 0 then return nil end
+    local gone = {}
+    for _, n in ipairs(batch) do
+      local outcome, host = take(n)
+      if outcome == 'joined' then return {'joined', n, host} end
+      if outcome ~= 'full' or tonumber(redis.call('HGET', rk(L, n), 'members') or '0') >= maxp_of(n) then
+        table.insert(gone, n)
+      end
+    end
+    if #gone > 0 then redis.call('ZREM', ok(L), unpack(gone)) end
+    from = from + #batch - #gone
   end
-  return nil
 end
 if kind == 'create' then return create(name) end
 if kind == 'name' then
@@ -116,9 +145,16 @@ constexpr const char* kUpdate = R"lua(
 local L, n, node, delta, open = ARGV[1], ARGV[2], ARGV[3], tonumber(ARGV[4]), ARGV[5]
 if redis.call('HGET', rk(L, n), 'node') ~= node then return -1 end
 if open ~= '' then redis.call('HSET', rk(L, n), 'open', open) end
-if delta == 0 then return 1 end
+if delta == 0 then
+  list_if_open(L, n)
+  return 1
+end
 local m = redis.call('HINCRBY', rk(L, n), 'members', delta)
-if m <= 0 then drop_room(L, n) end
+if m <= 0 then
+  drop_room(L, n)
+else
+  list_if_open(L, n)
+end
 return m
 )lua";
 
@@ -189,6 +225,7 @@ for i = 2, #ARGV, 7 do
     redis.call('HSET', rk(L, n), 'node', node, 'app', app, 'version', ver, 'max', maxp, 'open', open,
                'members', members)
     redis.call('SADD', P .. 'noderooms:' .. node, L .. '\n' .. n)
+    list_if_open(L, n)
   end
 end
 return lost
@@ -320,10 +357,7 @@ bool RedisRoomDirectory::ensureConnected() {
   return true;
 }
 
-RedisRoomDirectory::Reply RedisRoomDirectory::eval(const char* script, const std::vector<std::string>& args) {
-  if (!ensureConnected()) return {};
-  std::vector<std::string> words = {"EVAL", std::string(kLibrary) + script, "0"};
-  words.insert(words.end(), args.begin(), args.end());
+RedisRoomDirectory::Reply RedisRoomDirectory::command(const std::vector<std::string>& words) {
   std::vector<const char*> argv;
   std::vector<size_t> lengths;
   for (const std::string& w : words) {
@@ -337,13 +371,39 @@ RedisRoomDirectory::Reply RedisRoomDirectory::eval(const char* script, const std
     reachable_ = false;
     return {};
   }
-  if (reply->type == REDIS_REPLY_ERROR) {
-    log_->error("room directory: Redis refused a script: {}", std::string(reply->str, reply->len));
-    freeReplyObject(reply);
-    return {};
-  }
   reachable_ = true;
   return Reply(reply);
+}
+
+// Scripts are sent once and then called by their digest; Redis forgets them when it restarts, and
+// then they are sent again.
+RedisRoomDirectory::Reply RedisRoomDirectory::eval(const char* script, const std::vector<std::string>& args) {
+  if (!ensureConnected()) return {};
+  std::string& digest = scriptDigests_[script];
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (digest.empty()) {
+      Reply loaded = command({"SCRIPT", "LOAD", std::string(kLibrary) + script});
+      if (!loaded) return {};
+      if (loaded.reply->type != REDIS_REPLY_STRING) {
+        log_->error("room directory: Redis refused a script: {}", std::string(loaded.reply->str, loaded.reply->len));
+        return {};
+      }
+      digest.assign(loaded.reply->str, loaded.reply->len);
+    }
+    std::vector<std::string> words = {"EVALSHA", digest, "0"};
+    words.insert(words.end(), args.begin(), args.end());
+    Reply reply = command(words);
+    if (!reply) return {};
+    if (reply.reply->type != REDIS_REPLY_ERROR) return reply;
+    const std::string error(reply.reply->str, reply.reply->len);
+    if (error.rfind("NOSCRIPT", 0) == 0) {
+      digest.clear();
+      continue;
+    }
+    log_->error("room directory: Redis refused a script: {}", error);
+    return {};
+  }
+  return {};
 }
 
 void RedisRoomDirectory::takeSeat(const LobbyKey& lobby, const SeatRequest& request, SeatDone done) {

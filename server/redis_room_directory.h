@@ -91,6 +91,7 @@ class RedisRoomDirectory final : public RoomDirectory {
 
   void work();
   bool ensureConnected();
+  Reply command(const std::vector<std::string>& words);
   Reply eval(const char* script, const std::vector<std::string>& args);
   void runJob(Job& job);
   SeatGrant seat(const LobbyKey& lobby, const SeatRequest& request);
@@ -120,6 +121,7 @@ class RedisRoomDirectory final : public RoomDirectory {
 
   // Worker only.
   std::map<std::string, OwnRoom> own_;  // by lobby id + '\n' + name
+  std::unordered_map<const char*, std::string> scriptDigests_;  // by script text, as Redis knows them
   uint64_t nextToken_ = 0;
   int64_t lastConnectAttempt_ = 0;
   bool wasReachable_ = false;

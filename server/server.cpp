@@ -9,6 +9,7 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -46,6 +47,8 @@ constexpr int64_t kSnapshotMicros = 100'000;
 // Free peer slots kept inside ENet's walks above the highest slot in use (each connection attempt let
 // through adds one more for itself, see Impl::intercept).
 constexpr size_t kPeerWalkMargin = 16;
+// How often a service lets ENet walk every peer before its reads: resends, pings and timeouts.
+constexpr int64_t kFullWalkMicros = 4'000;
 
 struct Session {
   SessionId id = 0;
@@ -142,7 +145,6 @@ struct Server::Impl final : RoomOutbox {
   ENetHost* host = nullptr;
   std::unique_ptr<SocketBatch> batch;           // the host socket's reads and writes, many to a system call
   size_t peerSlots = 0;                         // as made; host->peerCount is the part of them ENet walks
-  size_t walkLeftOut = 0;                       // host->peerCount while a service goes without its send walk
   std::unique_ptr<net::DatagramFaults> faults;  // only while faults are asked for
   uint16_t boundPort = 0;
   std::atomic<bool> stopRequested{false};
@@ -152,7 +154,14 @@ struct Server::Impl final : RoomOutbox {
   std::deque<Admission> admissions;
   std::unordered_map<uint32_t, AddressRecord> addresses;  // by IPv4 address, for the connect rate
   std::vector<int64_t> handshakeSince;                    // by peer slot; 0 when not in a handshake
+  // The peer slots that have something to send at the turn's flush: given a command this turn, or sent
+  // us a datagram (acknowledgements owed). flushEvery when a connection attempt came in (its slot is
+  // ENet's choice) or more slots are marked than one walk over all of them would cost.
+  std::vector<uint8_t> flushMarked;  // by peer slot
+  std::vector<uint32_t> flushSlots;
+  bool flushEvery = false;
   int64_t nextHousekeeping = 0;
+  int64_t nextFullWalk = 0;
   int64_t nextStats = 0;
   ServerStats counters;
 
@@ -184,7 +193,10 @@ struct Server::Impl final : RoomOutbox {
     for (SessionId id : to) {
       auto it = sessions.find(id);
       if (it == sessions.end() || it->second->closing) continue;
-      if (enet_peer_send(it->second->peer, static_cast<uint8_t>(channel), packet) == 0) ++counters.packetsOut;
+      if (enet_peer_send(it->second->peer, static_cast<uint8_t>(channel), packet) == 0) {
+        ++counters.packetsOut;
+        markForFlush(static_cast<size_t>(it->second->peer - host->peers));
+      }
     }
     // ENet frees a packet when its last peer has sent it; one that no peer took is ours to free.
     if (packet->referenceCount == 0) enet_packet_destroy(packet);
@@ -229,6 +241,7 @@ struct Server::Impl final : RoomOutbox {
     if (s.closing) return;
     endSession(s);
     s.closing = true;
+    markForFlush(static_cast<size_t>(s.peer - host->peers));
     if (gently) {
       enet_peer_disconnect_later(s.peer, static_cast<uint32_t>(reason));
     } else {
@@ -429,7 +442,6 @@ struct Server::Impl final : RoomOutbox {
 
   // Connection attempts of one address beyond its rate are dropped before ENet gives them a slot.
   int intercept() {
-    restorePeerWalk();
     // A faulted datagram is held or dropped; one coming back from the shim goes on as its sender's.
     if (faults && faults->intercept() != 0) return 1;
     const uint8_t* data = host->receivedData;
@@ -438,7 +450,10 @@ struct Server::Impl final : RoomOutbox {
     std::memcpy(&header, data, sizeof header);
     const enet_uint16 peerId =
         ENET_NET_TO_HOST_16(header) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
-    if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;  // addressed to a peer: not a new connection
+    if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) {  // addressed to a peer: not a new connection
+      markForFlush(peerId);
+      return 0;
+    }
     const int64_t t = now();
     auto [record, fresh] = addresses.try_emplace(host->receivedAddress.host);
     if (fresh) {
@@ -449,6 +464,7 @@ struct Server::Impl final : RoomOutbox {
     if (record->second.connects.take(t)) {
       // ENet gives it the lowest free slot among those it walks: one more, so it finds one.
       host->peerCount = std::min(peerSlots, host->peerCount + 1);
+      flushEvery = true;
       return 0;
     }
     ++counters.connectsDropped;
@@ -528,9 +544,39 @@ struct Server::Impl final : RoomOutbox {
     return ioctl(host->socket, FIONREAD, &pending) == 0 && pending > 0;
   }
 
+  void markForFlush(size_t slot) {
+    if (slot >= flushMarked.size() || flushMarked[slot] != 0) return;
+    flushMarked[slot] = 1;
+    flushSlots.push_back(static_cast<uint32_t>(slot));
+  }
+
+  // ENet's flush visits every peer slot it walks, and most connected peers have nothing to send in a
+  // given turn. So the flush walks each run of consecutive marked slots on its own: the host's peers
+  // are pointed at the run while ENet sends (with no timeout checks, the flush reaches a peer only
+  // through the walk, never by its slot number). Pings, resends and timeouts come from the walk of
+  // every service, as before.
   void flush() {
     SocketBatch::Scope batched(*batch);
-    enet_host_flush(host);
+    if (flushEvery || flushSlots.size() * 2 > host->peerCount) {
+      enet_host_flush(host);
+    } else {
+      std::sort(flushSlots.begin(), flushSlots.end());
+      ENetPeer* const peers = host->peers;
+      const size_t peerCount = host->peerCount;
+      for (size_t first = 0; first < flushSlots.size();) {
+        size_t end = first + 1;
+        while (end < flushSlots.size() && flushSlots[end] == flushSlots[end - 1] + 1) ++end;
+        host->peers = peers + flushSlots[first];
+        host->peerCount = end - first;
+        enet_host_flush(host);
+        first = end;
+      }
+      host->peers = peers;
+      host->peerCount = peerCount;
+    }
+    for (uint32_t slot : flushSlots) flushMarked[slot] = 0;
+    flushSlots.clear();
+    flushEvery = false;
   }
 
   // ENet walks every peer slot of the host two or three times a service and at every flush, in use or
@@ -550,26 +596,28 @@ struct Server::Impl final : RoomOutbox {
     host = nullptr;
   }
 
-  // Services the host with this server marked as the one the intercept callback serves. Without
-  // `sendWalk`, ENet's walk over the peers to send before it reads is left out: the host shows it no
-  // peers, and has them back at the first datagram read (intercept, before ENet looks up its peer) or
-  // when the service returns. What the service queues leaves with the next walk or flush.
-  int service(ENetEvent* event, uint32_t timeoutMs, bool sendWalk = true) {
+  // Services the host with this server marked as the one the intercept callback serves.
+  int service(ENetEvent* event, uint32_t timeoutMs) {
     fitPeerWalk();
     // Every connection made would have ENet tell every connected peer, once a second, a bandwidth
     // limit that this host never sets: a reliable command to thousands of peers during a burst.
     host->recalculateBandwidthLimits = 0;
     Impl* previous = std::exchange(servicing, this);
     SocketBatch::Scope batched(*batch);
-    if (!sendWalk) walkLeftOut = std::exchange(host->peerCount, 0);
+    // ENet walks every peer before it reads, to send, resend and ping. What a turn gives the peers to
+    // send goes with its flush, so that walk is needed only for ENet's timers: every kFullWalkMicros,
+    // and when ENet's once-a-second bandwidth pass over the peers is due (which must see them), or
+    // after a wait for traffic (ENet walks again before its next read).
+    const int64_t t = now();
+    if (t < nextFullWalk && enet_uint32{enet_time_get() - host->bandwidthThrottleEpoch} + 5 <
+                                ENET_HOST_BANDWIDTH_THROTTLE_INTERVAL) {
+      batch->skipWalkUntilRead();
+    } else {
+      nextFullWalk = t + kFullWalkMicros;
+    }
     const int got = enet_host_service(host, event, timeoutMs);
-    restorePeerWalk();
     servicing = previous;
     return got;
-  }
-
-  void restorePeerWalk() {
-    if (walkLeftOut != 0) host->peerCount = std::exchange(walkLeftOut, 0);
   }
 
   void makeLobbies() {
@@ -699,6 +747,7 @@ Result<uint16_t> Server::start() {
   d.host->duplicatePeers = d.settings.maxPeersPerAddress;
   d.host->intercept = &Impl::interceptCallback;
   d.handshakeSince.assign(d.host->peerCount, 0);
+  d.flushMarked.assign(d.host->peerCount, 0);
   d.peerSlots = d.host->peerCount;
   d.batch = std::make_unique<SocketBatch>(d.host->socket, d.host);
   if (d.settings.faults.active()) {
@@ -757,15 +806,15 @@ void Server::poll(uint32_t timeoutMs) {
     // ... except that ENet stops reading the socket at the first connection made or ended and after
     // 256 datagrams. In a burst of connects the socket holds thousands of datagrams, the players' calls
     // among them, behind the newcomers' handshakes: so while datagrams wait, the socket is read again
-    // until the turn's read budget is spent. These reads go without ENet's send walk (a visit to every
-    // peer and a system call to send: in a burst of 2,000 connects ~35 us a connection, where the read
-    // alone takes ~2 us): what they queue leaves with the turn's flush.
+    // until the turn's read budget is spent. That is affordable as these reads go without ENet's send
+    // walk (service(): one in kFullWalkMicros): with a walk each, a connection cost ~35 us in a burst
+    // of 2,000, ~2 us without.
     const bool stoppedReading =
         event.type == ENET_EVENT_TYPE_CONNECT || event.type == ENET_EVENT_TYPE_DISCONNECT;
     d.handle(event);
     got = enet_host_check_events(d.host, &event);
     if (got == 0 && (stoppedReading || d.socketHasData()) && std::chrono::steady_clock::now() < readUntil) {
-      got = d.service(&event, 0, /*sendWalk=*/false);
+      got = d.service(&event, 0);
     }
   }
   d.directory->runCompletions();
@@ -811,6 +860,7 @@ void Server::shutdown() {
   d.http.stop();
   d.log->info("shutting down, {} peers connected", d.sessions.size());
   for (auto& [id, s] : d.sessions) d.close(*s, DisconnectReason::ServerShutdown, false);
+  d.flush();
   // Give the goodbyes a moment to leave; peers that do not answer are dropped with the host.
   const int64_t deadline = d.now() + 200'000;
   ENetEvent event;

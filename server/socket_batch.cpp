@@ -76,6 +76,7 @@ SocketBatch* SocketBatch::active() {
 }
 
 int SocketBatch::receive(uint32_t* host, uint16_t* port, void* data, size_t capacity) {
+  restoreWalk();
   if (nextIn_ == countIn_) {
     // A read that came back short emptied the socket; the next would only say so, at the cost of a call.
     if (drained_) return nothingToRead();
@@ -136,12 +137,16 @@ int SocketBatch::send(uint32_t host, uint16_t port, const iovec* parts, size_t p
 // makes that walk, the host shows it no peers. Its peer count is back before anything else can look at
 // it: before ENet waits or reads again (readyWithoutWaiting) and when the scope closes.
 int SocketBatch::nothingToRead() {
+  skipWalkUntilRead();
+  return 0;
+}
+
+void SocketBatch::skipWalkUntilRead() {
   auto* host = static_cast<ENetHost*>(host_);
   if (host != nullptr && walkedPeers_ == 0 && host->peerCount > 0) {
     walkedPeers_ = host->peerCount;
     host->peerCount = 0;
   }
-  return 0;
 }
 
 void SocketBatch::restoreWalk() {

@@ -46,6 +46,10 @@ class SocketBatch {
     SocketBatch* previous_;
   };
 
+  // Shows ENet no peers until its next read of the socket, its next wait or the scope's end (the host must
+  // have been given): the send walk it makes before its reads in a service is left out.
+  void skipWalkUntilRead();
+
   // Datagrams read from the socket and not yet handed to ENet (it stops reading at a connection made).
   bool holdsDatagrams() const { return nextIn_ < countIn_; }
   // The last read in the last scope found the socket empty.

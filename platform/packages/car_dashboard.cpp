@@ -9,6 +9,7 @@
 #include "platform/packages/car_camera.h"
 #include "platform/packages/wheeled_vehicle.h"
 #include "platform/ui/gui_system.h"
+#include "platform/ui/small_screen.h"
 
 namespace quelmo::packages {
 
@@ -18,6 +19,9 @@ void CarDashboard::reflect(TypeBuilder<CarDashboard>& t) {
   t.field("scale", &CarDashboard::scale);
   t.field("anchor", &CarDashboard::anchor);
   t.field("margin", &CarDashboard::margin);
+  t.field("compactBelow", &CarDashboard::compactBelow);
+  t.field("compactAnchor", &CarDashboard::compactAnchor);
+  t.field("compactMargin", &CarDashboard::compactMargin);
 }
 
 std::string CarDashboard::gearText(int gear) {
@@ -54,9 +58,10 @@ const std::vector<Ref<CarCamera>>& CarDashboard::sceneCameras() const {
 
 glm::vec4 CarDashboard::panelRect(glm::ivec2 screen) const {
   const float w = 260 * scale, h = 118 * scale;
-  const Vec2 edge = margin * scale;
+  const bool compact = ui::screenBelow(Vec2(screen), compactBelow);
+  const Vec2 edge = (compact ? compactMargin : margin) * scale;
   const Vec2 free = glm::max(Vec2(screen) - Vec2(w, h) - 2.0f * edge, Vec2(0));
-  const Vec2 at = edge + glm::clamp(anchor, Vec2(0), Vec2(1)) * free;
+  const Vec2 at = edge + glm::clamp(compact ? compactAnchor : anchor, Vec2(0), Vec2(1)) * free;
   return {at.x, at.y, w, h};
 }
 

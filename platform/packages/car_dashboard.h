@@ -32,6 +32,11 @@ class CarDashboard : public Behaviour {
   // the screen's edges. (1, 1): the bottom right corner.
   Vec2 anchor{1, 1};
   Vec2 margin{16, 16};
+  // On a screen narrower than `compactBelow.x` or lower than `compactBelow.y` the panel sits by
+  // `compactAnchor` and `compactMargin` instead; (0, 0) never applies.
+  Vec2 compactBelow{0, 0};
+  Vec2 compactAnchor{1, 1};
+  Vec2 compactMargin{16, 16};
 
   // The vehicle shown, or null.
   WheeledVehicle* shownVehicle() const;

@@ -6,6 +6,7 @@
 #include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/small_screen.h"
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
 
@@ -20,6 +21,9 @@ void registerTypes(TypeRegistry& registry) {
   registry.add<Toggle>();
   registry.add<Slider>();
   registry.add<InputField>();
+  registry.add<CompactPlace>();
+  registry.add<FitToScreen>();
+  registry.add<FoldingPanel>();
 }
 
 }  // namespace quelmo::ui

@@ -1,6 +1,7 @@
 // The driving view of "demo scene2" as the game sets it up, at the window sizes of a small and a common
-// desktop and of a phone, with the keyboard and with the touch controls: the car's dashboard, the
-// panels (help, chat, clock, view settings) and the buttons never cover one another.
+// desktop and of a phone, with the keyboard and with the touch controls: the vehicle selector that START
+// opens fits the window with every card and button whole, apart and legible; then, driving, the car's
+// dashboard, the panels (help, chat, clock, view settings) and the buttons never cover one another.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "platform/packages/car_dashboard.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gui_system.h"
+#include "platform/ui/text.h"
 #include "platform/ui/widget_tree.h"
 #include "tests/support/test_paths.h"
 
@@ -58,14 +60,50 @@ bool stepUntil(Engine& e, const std::function<bool()>& done, std::chrono::second
   return true;
 }
 
-TEST(DrivingViewLayout, TheDashboardPanelsAndButtonsNeverCoverOneAnother) {
+bool inside(const ui::GuiRect& in, const ui::GuiRect& out) {
+  const float slack = 0.01f;
+  return in.x >= out.x - slack && in.y >= out.y - slack && in.x + in.width <= out.x + out.width + slack &&
+         in.y + in.height <= out.y + out.height + slack;
+}
+
+// The open selector: inside the window, each of its buttons (cards, presets, the rest) inside the panel
+// and clear of every other, each card's swatch inside its card, and no text drawn smaller than 10 px.
+void checkSelector(Engine& e, int width, int height) {
+  SceneObject* panel = objectAt(e, "DVMCanvas Vantro/Selector");
+  ASSERT_TRUE(panel && panel->activeInHierarchy()) << "START opens the selector";
+  const float screenHeight = static_cast<float>(height);
+  const ui::GuiRect window{0, 0, static_cast<float>(width), screenHeight};
+  const Panel whole{"Selector", ui::screenBounds(*panel->getComponent<ui::RectTransform>(), screenHeight)};
+  EXPECT_TRUE(inside(whole.rect, window)) << describe(whole);
+  std::vector<Panel> buttons;
+  for (ui::Button* b : panel->getComponentsInChildren<ui::Button>()) {
+    SceneObject& o = b->object();
+    buttons.push_back({o.name(), ui::screenBounds(*o.getComponent<ui::RectTransform>(), screenHeight)});
+    EXPECT_TRUE(inside(buttons.back().rect, whole.rect)) << describe(buttons.back()) << " in " << describe(whole);
+    if (SceneObject* swatch = o.findChild("Swatch")) {
+      const Panel s{o.name() + "/Swatch", ui::screenBounds(*swatch->getComponent<ui::RectTransform>(), screenHeight)};
+      EXPECT_TRUE(inside(s.rect, buttons.back().rect)) << describe(s);
+    }
+  }
+  // 20 bodies, 6 presets and APPLY, KICK, RESTART, RADIO, QUIT, CLOSE.
+  EXPECT_EQ(buttons.size(), 32u);
+  for (size_t i = 0; i < buttons.size(); ++i)
+    for (size_t j = i + 1; j < buttons.size(); ++j)
+      EXPECT_FALSE(overlap(buttons[i].rect, buttons[j].rect)) << describe(buttons[i]) << " and " << describe(buttons[j]);
+  for (ui::Text* t : panel->getComponentsInChildren<ui::Text>()) {
+    const float drawn = t->fontSize * t->transform().lossyScale().y;
+    EXPECT_GE(drawn, 10.0f) << t->object().name() << " \"" << t->text << "\"";
+  }
+}
+
+TEST(DrivingViewLayout, TheSelectorFitsAndTheDashboardPanelsAndButtonsNeverCoverOneAnother) {
   struct Case {
     int width, height;
     bool touch;
   };
-  // Touch controls at 800 x 600 are left out: the help and chat panels fill the left side there.
-  const Case cases[] = {{800, 600, false}, {1280, 720, false}, {2340, 1080, false}, {1280, 720, true},
-                        {2340, 1080, true}};
+  // 1024 x 768 and 1024 x 600: between the narrow arrangements and the wide ones.
+  const Case cases[] = {{800, 600, false}, {1024, 768, false}, {1280, 720, false}, {2340, 1080, false},
+                        {800, 600, true},  {1024, 600, true},  {1280, 720, true},  {2340, 1080, true}};
   // The interface panels and buttons of the driving view, where present and shown.
   const std::vector<std::string> kPanels = {
       "Canvas/Clock",       "Canvas/Chat",
@@ -98,6 +136,7 @@ TEST(DrivingViewLayout, TheDashboardPanelsAndButtonsNeverCoverOneAnother) {
     }));
     press(e, "Canvas/Start");
     e.step();
+    checkSelector(e, c.width, c.height);
     press(e, "DVMCanvas Vantro/Selector/Car1");
     auto* dashboard = e.findObjectOfType<packages::CarDashboard>();
     ASSERT_TRUE(dashboard);

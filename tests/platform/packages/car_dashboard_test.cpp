@@ -70,5 +70,30 @@ TEST_F(CarDashboardTest, ShowsWhatTheActiveCarCameraFollowsAsCamerasAndCarsChang
   expectNoErrors(*engine);
 }
 
+TEST(CarDashboardPlace, SitsByItsAnchorAndMarginAndByTheCompactOnesOnAScreenBelowTheCompactSize) {
+  struct Row {
+    Vec2 anchor, compactBelow;
+    glm::ivec2 screen;
+    glm::vec4 rect;
+  };
+  // Compact: top right, 10 px from the right edge, 112 px down.
+  const Row rows[] = {
+      {{1, 1}, {0, 0}, {1280, 720}, {1004, 586, 260, 118}},     // bottom right, 16 px in
+      {{0.5f, 1}, {0, 0}, {800, 600}, {270, 466, 260, 118}},    // bottom middle; (0, 0) never compact
+      {{0.5f, 1}, {1140, 0}, {1280, 720}, {510, 586, 260, 118}},
+      {{0.5f, 1}, {1140, 0}, {1139, 720}, {869, 112, 260, 118}},
+      {{0.5f, 1}, {1140, 0}, {800, 600}, {530, 112, 260, 118}},
+      {{0.5f, 1}, {0, 700}, {1280, 699}, {1010, 112, 260, 118}},
+  };
+  for (const Row& row : rows) {
+    packages::CarDashboard d;
+    d.anchor = row.anchor;
+    d.compactBelow = row.compactBelow;
+    d.compactAnchor = {1, 0};
+    d.compactMargin = {10, 112};
+    EXPECT_EQ(d.panelRect(row.screen), row.rect) << row.screen.x << "x" << row.screen.y;
+  }
+}
+
 }  // namespace
 }  // namespace quelmo::testing

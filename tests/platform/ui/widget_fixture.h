@@ -11,6 +11,7 @@
 
 #include "platform/scene/content_scenes.h"
 #include "platform/ui/gui_system.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_types.h"
 #include "tests/support/test_paths.h"
 
@@ -59,6 +60,17 @@ class CallRecorder : public Behaviour {
  private:
   void note(const std::string& what) { engine().statics<EventLog>().events.push_back(what); }
 };
+
+// Screen-aligned bounds of a widget: x, y of the bottom left corner, width, height.
+inline glm::vec4 bounds(SceneObject& o) {
+  auto corners = o.getComponent<RectTransform>()->worldCorners();
+  Vec2 lo(corners[0]), hi(corners[0]);
+  for (const Vec3& c : corners) {
+    lo = glm::min(lo, Vec2(c));
+    hi = glm::max(hi, Vec2(c));
+  }
+  return glm::vec4(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+}
 
 class WidgetFixture : public ::testing::Test {
  protected:

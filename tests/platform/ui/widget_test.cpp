@@ -12,17 +12,6 @@
 namespace quelmo::ui::testing {
 namespace {
 
-// Screen-aligned bounds of a widget: x, y of the bottom left corner, width, height.
-glm::vec4 bounds(SceneObject& o) {
-  auto corners = o.getComponent<RectTransform>()->worldCorners();
-  Vec2 lo(corners[0]), hi(corners[0]);
-  for (const Vec3& c : corners) {
-    lo = glm::min(lo, Vec2(c));
-    hi = glm::max(hi, Vec2(c));
-  }
-  return glm::vec4(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
-}
-
 class Widgets : public WidgetFixture {};
 
 TEST_F(Widgets, AnchorsPinWidgetsToTheirCornerAndStretchThemWhenTheScreenChanges) {
