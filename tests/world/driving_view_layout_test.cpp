@@ -134,14 +134,20 @@ TEST(DrivingViewLayout, TheSelectorFitsAndTheDashboardPanelsAndButtonsNeverCover
       SceneObject* start = objectAt(e, "Canvas/Start");
       return start && start->activeInHierarchy();
     }));
+    // The touch buttons keep out of the lobby and the open selector, and come with the first body.
+    SceneObject* touchButtons = objectAt(e, "DVMCanvas Vantro/TouchLayout");
+    ASSERT_TRUE(touchButtons);
+    EXPECT_FALSE(touchButtons->activeInHierarchy()) << "in the lobby";
     press(e, "Canvas/Start");
     e.step();
     checkSelector(e, c.width, c.height);
+    EXPECT_FALSE(touchButtons->activeInHierarchy()) << "under the open selector";
     press(e, "DVMCanvas Vantro/Selector/Car1");
     auto* dashboard = e.findObjectOfType<packages::CarDashboard>();
     ASSERT_TRUE(dashboard);
     ASSERT_TRUE(stepUntil(e, [&] { return dashboard->shownVehicle() != nullptr; })) << "driving";
     e.step();
+    EXPECT_EQ(touchButtons->activeInHierarchy(), c.touch);
 
     std::vector<Panel> shown;
     const glm::vec4 d = dashboard->panelRect({e.screenWidth(), e.screenHeight()});
