@@ -40,7 +40,9 @@ constexpr int64_t kMicrosPerSecond = 1'000'000;
 constexpr int64_t kHousekeepingMicros = 250'000;
 constexpr uint32_t kViolationsLoggedPerWindow = 5;
 constexpr int64_t kAddressForgetMicros = 10 * kMicrosPerSecond;
-constexpr int kExtraServicesPerTurn = 16;
+// How long a turn keeps reading the socket while datagrams wait, before it hands out admissions and
+// flushes what it read.
+constexpr auto kReadBudget = std::chrono::microseconds(2000);
 constexpr int64_t kSnapshotMicros = 100'000;
 // Free peer slots kept inside ENet's walks above the highest slot in use (each connection attempt let
 // through adds one more for itself, see Impl::intercept).
@@ -819,18 +821,19 @@ void Server::poll(uint32_t timeoutMs) {
   // One wait for traffic, then everything already received, without touching the socket again...
   int got = d.service(&event, timeoutMs);
   const auto workStarted = std::chrono::steady_clock::now();
-  int extraServices = 0;
+  const auto readUntil = workStarted + kReadBudget;
   while (got > 0) {
-    // ... except that ENet stops reading the socket at the first connection made or ended (in a burst
-    // of connects that would read a datagram or two a turn while the rest queues up behind them) and
-    // after 256 datagrams. So while datagrams wait, the socket is read again, a bounded number of times
-    // a turn (each read also walks every peer slot to send).
+    // ... except that ENet stops reading the socket at the first connection made or ended and after
+    // 256 datagrams. In a burst of connects the socket holds thousands of datagrams, the players' calls
+    // among them, behind the newcomers' handshakes: so while datagrams wait, the socket is read again
+    // until the turn's read budget is spent. That is affordable as these reads go without ENet's send
+    // walk (service(): one in kFullWalkMicros): with a walk each, a connection cost ~35 us in a burst
+    // of 2,000, ~2 us without.
     const bool stoppedReading =
         event.type == ENET_EVENT_TYPE_CONNECT || event.type == ENET_EVENT_TYPE_DISCONNECT;
     d.handle(event);
     got = enet_host_check_events(d.host, &event);
-    if (got == 0 && (stoppedReading || d.socketHasData()) && extraServices < kExtraServicesPerTurn) {
-      ++extraServices;
+    if (got == 0 && (stoppedReading || d.socketHasData()) && std::chrono::steady_clock::now() < readUntil) {
       got = d.service(&event, 0);
     }
   }

@@ -13,6 +13,7 @@ void VehicleSelector::reflect(quelmo::TypeBuilder<VehicleSelector>& t) {
   t.field("manager", &VehicleSelector::manager);
   t.field("presetLabel", &VehicleSelector::presetLabel);
   t.field("reopenButton", &VehicleSelector::reopenButton);
+  t.field("touchControls", &VehicleSelector::touchControls);
   t.field("toggleKey", &VehicleSelector::toggleKey);
   t.op<&VehicleSelector::Open>("Open");
   t.op<&VehicleSelector::Close>("Close");
@@ -26,10 +27,17 @@ bool VehicleSelector::isOpen() const {
 
 void VehicleSelector::onStart() {
   if (quelmo::SceneObject* p = panel.get()) p->setActive(false);
+  if (quelmo::SceneObject* t = touchControls.get()) touchWanted_ = t->activeSelf();
+  showTouchControls(false);
+}
+
+void VehicleSelector::showTouchControls(bool on) {
+  if (quelmo::SceneObject* t = touchControls.get()) t->setActive(on && touchWanted_);
 }
 
 void VehicleSelector::Open() {
   opened_ = true;
+  showTouchControls(false);
   panel->setActive(true);
   if (quelmo::SceneObject* b = reopenButton.get()) b->setActive(true);
   if (quelmo::SceneObject* chat = chatSwitch.get()) chat->sendMessage("chatOff");
@@ -37,6 +45,7 @@ void VehicleSelector::Open() {
 
 void VehicleSelector::Close() {
   panel->setActive(false);
+  showTouchControls(true);
   if (quelmo::SceneObject* chat = chatSwitch.get()) chat->sendMessage("chatOn");
 }
 

@@ -4,7 +4,9 @@
 // presets, kick, restart, quit) that START opens and `toggleKey` (Tab) opens and closes again afterwards.
 // Opening sends "chatOff" to `chatSwitch` (the chat hides, the dashboard steps aside), closing sends
 // "chatOn". The panel's buttons bind their spawn operation and then Close; `reopenButton` (the
-// pointer's and the touch screen's way back) shows from the first opening on.
+// pointer's and the touch screen's way back) shows from the first opening on. `touchControls` (the
+// vehicle touch buttons, where content shows them) stay hidden until the selector first closes, and while
+// it is open: in the lobby and over the panel they would only be in the way.
 //   {"type": "VehicleSelector", "fields": {"panel": {"ref": "Canvas/Selector"},
 //    "chatSwitch": {"ref": "Lobby Manager"}, "manager": {"ref": "DVMCanvas Vantro"},
 //    "presetLabel": {"ref": "Canvas/Selector/Preset/Label"}}}
@@ -26,6 +28,7 @@ class VehicleSelector : public quelmo::Behaviour {
   quelmo::Ref<DVM_VantroDemo> manager;          // read for the preset line
   quelmo::Ref<quelmo::ui::Text> presetLabel;    // "Handling: racing", with the pending choice
   quelmo::Ref<quelmo::SceneObject> reopenButton;  // shown once START has opened the selector
+  quelmo::Ref<quelmo::SceneObject> touchControls;
   std::string toggleKey = "Tab";
 
   void Open();
@@ -39,5 +42,8 @@ class VehicleSelector : public quelmo::Behaviour {
   void onFrame() override;
 
  private:
+  void showTouchControls(bool on);
+
   bool opened_ = false;  // START opened it once: from then on the key works
+  bool touchWanted_ = false;  // content shows the touch controls (the touch variant)
 };

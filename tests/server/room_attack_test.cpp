@@ -1,5 +1,6 @@
 // The service under attack and at its limits: connect floods, rate limits that are answered, ping
-// floods, stored-state budgets, a full server and players who start at the same moment.
+// floods, stored-state budgets, a full server, players who start at the same moment and a burst of
+// newcomers beside a room at play.
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
@@ -251,6 +252,55 @@ TEST(JoinOrCreate, PlayersWhoStartTogetherShareOneRoom) {
             (std::vector<std::string>{"connected", "lobby", "random-failed", "joined " + creator.roomName(),
                                       "entered " + std::to_string(joiner.localActor())}));
   EXPECT_FALSE(harness.received<RandomJoinFailed>(joiner));
+}
+
+// Many newcomers connect in the same turns of the server while two players in a room call each other:
+// the server reads the newcomers' handshakes and the players' calls in one go, and sends what it read
+// at the turn's end. Every newcomer gets into a room and every call arrives once, in order.
+TEST(ConnectBurst, PlayersInARoomGetEveryCallInOrderWhileNewcomersPourIn) {
+  constexpr int kNewcomers = 64;
+  constexpr int kCalls = 40;  // within the calls' burst allowance
+  ServerSettings settings = RoomHarness::testSettings();
+  settings.maxPeersPerAddress = kNewcomers + 8;  // all from 127.0.0.1
+  settings.connectsPerSecondPerAddress = 4 * kNewcomers;
+  RoomHarness harness(settings);
+  RoomConnection& a = harness.addClient("a");
+  RoomConnection& b = harness.addClient("b");
+  harness.fillRoom("played", {&a, &b});
+  auto ids = a.instantiate("VantroVehicles/Car", Vec3{}, Quat{0, 0, 0, 1});
+  ASSERT_TRUE(ids.ok()) << ids.error();
+  const uint32_t car = ids.value()[0];
+  ASSERT_TRUE(harness.runUntil([&] { return b.ownerOf(car) != 0; }));
+  harness.clearEvents();
+
+  std::vector<RoomConnection*> newcomers;
+  for (int i = 0; i < kNewcomers; ++i) newcomers.push_back(&harness.startClient("n" + std::to_string(i)));
+  std::vector<bool> asked(kNewcomers, false);
+  int sent = 0;
+  const bool done = harness.runUntil([&] {
+    if (sent < kCalls) {
+      EXPECT_TRUE(a.call(car, "Tick", CallTarget::Others, {int32_t{sent}}).ok());
+      ++sent;
+    }
+    bool allIn = true;
+    for (int i = 0; i < kNewcomers; ++i) {
+      RoomConnection& n = *newcomers[i];
+      if (!asked[i] && n.state() == ConnectionState::JoinedLobby) {
+        asked[i] = n.joinRandomOrCreateRoom("burst-" + std::to_string(i), 8).ok();
+      }
+      allIn = allIn && n.inRoom();
+    }
+    return allIn && sent == kCalls && harness.eventsOf<CallReceived>(b).size() >= kCalls;
+  });
+  ASSERT_TRUE(done) << harness.eventsOf<CallReceived>(b).size() << " calls arrived";
+  harness.settle();
+  std::vector<int32_t> order;
+  for (const CallReceived& call : harness.eventsOf<CallReceived>(b)) order.push_back(std::get<int32_t>(call.args.at(0)));
+  std::vector<int32_t> expected(kCalls);
+  for (int i = 0; i < kCalls; ++i) expected[static_cast<size_t>(i)] = i;
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(harness.server().stats().sessions, static_cast<size_t>(kNewcomers + 2));
+  EXPECT_EQ(harness.server().stats().violations, 0u);
 }
 
 }  // namespace
