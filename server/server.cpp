@@ -21,7 +21,6 @@
 #include <thread>
 #include <unordered_map>
 
-#include "platform/net/enet_setup.h"
 #include "protocol/message_codec.h"
 #include "server/in_memory_room_directory.h"
 #include "server/lobby_service.h"
@@ -83,6 +82,11 @@ struct AddressRecord {
   TokenBucket connects;
   int64_t lastSeen = 0;
 };
+
+void initialiseEnet() {
+  static std::once_flag once;
+  std::call_once(once, [] { enet_initialize(); });
+}
 
 std::string addressText(const ENetAddress& address) {
   char host[64] = {};
@@ -739,7 +743,7 @@ Server::~Server() {
 }
 
 Result<uint16_t> Server::start() {
-  net::initialiseEnet();
+  initialiseEnet();
   Impl& d = *impl_;
   if (d.host != nullptr) return Result<uint16_t>::failure("room service: already started");
   ENetAddress address{};
