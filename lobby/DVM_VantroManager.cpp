@@ -1,5 +1,6 @@
 #include "lobby/DVM_VantroManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -137,7 +138,11 @@ void DVM_VantroManager::onGui() {
   gui.setColor({1, 1, 1, 1});
   gui.label(GuiRect{float(w - 100), 5, 100, 20}, "Online: " + std::to_string(net.playerCountInRoom()) + "/" +
                                                      std::to_string(net.playersOnService()));
-  if (!net.connected()) drawConnectionProblem(gui, float(w));
+  // The problem line (520 px) and RETRY (90 px) below it stay clear of the top right corner, where the
+  // clock (170 px, 10 px in) and below it the view settings row (402 px, from 70 px down) stand: centred
+  // on the screen where that leaves room, else moved left.
+  const float clockLeft = gui.screenSize().x - 190.0f, viewRowLeft = gui.screenSize().x - 422.0f;
+  if (!net.connected()) drawConnectionProblem(gui, std::min({float(w), clockLeft - 260, viewRowLeft - 45}));
 }
 
 void DVM_VantroManager::drawConnectionProblem(quelmo::ui::Gui& gui, float centre) {
@@ -150,7 +155,8 @@ void DVM_VantroManager::drawConnectionProblem(quelmo::ui::Gui& gui, float centre
     text += " Trying again now.";
   }
   gui.setColor({1, 0.85f, 0.3f, 1});
-  gui.label(GuiRect{centre - 260, 28, 520, 20}, text);
+  // Two lines: the address and reason, then when it tries again.
+  gui.label(GuiRect{centre - 260, 28, 520, 40}, text);
   gui.setColor({1, 1, 1, 1});
-  if (gui.button(GuiRect{centre - 45, 52, 90, 26}, "RETRY")) ConnectToServer();
+  if (gui.button(GuiRect{centre - 45, 72, 90, 26}, "RETRY")) ConnectToServer();
 }

@@ -35,7 +35,7 @@ bool LobbyService::refuse(SessionId id, MessageType type, RefusalCode code, std:
   return false;
 }
 
-void LobbyService::enter(SessionId id, LobbyKey key, std::string playerName) {
+LobbyService::Player& LobbyService::enter(SessionId id, LobbyKey key, std::string playerName) {
   Player& p = sessions_[id];
   p.lobby = std::move(key);
   p.lobbyKey = p.lobby.appId + '\n' + p.lobby.gameVersion;
@@ -45,6 +45,7 @@ void LobbyService::enter(SessionId id, LobbyKey key, std::string playerName) {
   lobby.sessions.insert(id);
   directory_.setConnectedPlayers(sessions_.size());
   sendTo(id, statsFor(lobby));
+  return p;
 }
 
 void LobbyService::remove(SessionId id) {
@@ -68,8 +69,10 @@ bool LobbyService::inRoom(SessionId id) const {
 
 bool LobbyService::handle(SessionId id, Message&& message) {
   auto it = sessions_.find(id);
-  if (it == sessions_.end()) return false;
-  Player& p = it->second;
+  return it != sessions_.end() && handle(id, it->second, std::move(message));
+}
+
+bool LobbyService::handle(SessionId id, Player& p, Message&& message) {
   const MessageType type = typeOf(message);
   switch (type) {
     case MessageType::JoinLobby:

@@ -29,9 +29,21 @@ class LobbyService {
   LobbyService(const LobbyService&) = delete;
   LobbyService& operator=(const LobbyService&) = delete;
 
+  // A session's player here; what it holds is the service's own.
+  struct Player {
+    LobbyKey lobby;
+    std::string lobbyKey;
+    std::string name;
+    bool listening = false;  // asked for the lobby: gets the room list while outside a room
+    Room* room = nullptr;
+    uint32_t actor = 0;
+    bool joining = false;  // a seat was asked of the directory and not yet answered
+    std::chrono::steady_clock::time_point joinStarted;
+  };
+
   // A session that said Hello: it counts as a player of its lobby (application id + game version) and
-  // is told the counts.
-  void enter(SessionId session, LobbyKey lobby, std::string playerName);
+  // is told the counts. The player stays where it is until remove(session).
+  Player& enter(SessionId session, LobbyKey lobby, std::string playerName);
   // The session ends: out of its room (its objects go on every member) and its lobby.
   void remove(SessionId session);
   bool contains(SessionId session) const { return sessions_.contains(session); }
@@ -41,6 +53,8 @@ class LobbyService {
   // Handles a lobby or room message of a session (Hello and Ping are the transport's). Returns false
   // when it broke a rule; violation() says which, and the caller counts it towards a flood.
   bool handle(SessionId session, protocol::Message&& message);
+  // The same for the session's player as enter() returned it, without looking it up.
+  bool handle(SessionId session, Player& player, protocol::Message&& message);
   const std::string& violation() const { return violation_; }
 
   // Called with the seconds from a join request to its answer (seated, refused or redirected).
@@ -60,16 +74,6 @@ class LobbyService {
   std::string checkInvariants() const;
 
  private:
-  struct Player {
-    LobbyKey lobby;
-    std::string lobbyKey;
-    std::string name;
-    bool listening = false;  // asked for the lobby: gets the room list while outside a room
-    Room* room = nullptr;
-    uint32_t actor = 0;
-    bool joining = false;  // a seat was asked of the directory and not yet answered
-    std::chrono::steady_clock::time_point joinStarted;
-  };
   struct Lobby {
     LobbyKey key;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;

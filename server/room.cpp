@@ -58,6 +58,7 @@ uint32_t Room::join(SessionId session, std::string playerName, bool created) {
   Member& member = members_[actor];
   member.session = session;
   member.name = std::move(playerName);
+  roster_.emplace_back(actor, session);  // actors only grow: the roster stays in order
   const auto block = grantBlock(member);
   if (master_ == 0) {
     master_ = actor;
@@ -123,6 +124,7 @@ void Room::leave(uint32_t actor) {
     if (state.chargedTo == actor) state.chargedTo = 0;
   }
   members_.erase(it);
+  std::erase_if(roster_, [actor](const auto& entry) { return entry.first == actor; });
   send(sessionsExcept(0), PlayerLeft{actor});
   log_.debug("room {}: actor {} left, {} objects destroyed", name_, actor, owned.size());
   if (master_ == actor) {
@@ -496,6 +498,13 @@ std::string Room::checkInvariants() const {
   if (members_.empty() ? master_ != 0 : master_ != members_.begin()->first) {
     return at + "master is actor " + std::to_string(master_) + ", not the lowest member";
   }
+  if (roster_.size() != members_.size() ||
+      !std::equal(roster_.begin(), roster_.end(), members_.begin(),
+                  [](const auto& entry, const auto& member) {
+                    return entry.first == member.first && entry.second == member.second.session;
+                  })) {
+    return at + "the roster is not the members in actor order";
+  }
   std::map<uint32_t, size_t> owned, charged;
   size_t total = 0;
   for (const auto& [order, object] : objects_) {
@@ -574,17 +583,17 @@ bool Room::ownsViewId(const Member& member, uint32_t viewId) const {
 
 std::vector<SessionId> Room::sessionsExcept(uint32_t actor) const {
   std::vector<SessionId> sessions;
-  sessions.reserve(members_.size());
-  for (const auto& [a, m] : members_) {
-    if (a != actor) sessions.push_back(m.session);
+  sessions.reserve(roster_.size());
+  for (const auto& [a, session] : roster_) {
+    if (a != actor) sessions.push_back(session);
   }
   return sessions;
 }
 
 std::span<const SessionId> Room::othersOf(uint32_t actor) {
   recipients_.clear();
-  for (const auto& [a, m] : members_) {
-    if (a != actor) recipients_.push_back(m.session);
+  for (const auto& [a, session] : roster_) {
+    if (a != actor) recipients_.push_back(session);
   }
   return recipients_;
 }

@@ -160,6 +160,9 @@ class Room {
   std::string lastViolation_;
   size_t storedBytes_ = 0;
   std::vector<SessionId> recipients_;  // othersOf's
+  // (actor, session) of every member in actor order, as members_ holds them: the relay's walk of the
+  // members over one array instead of the tree.
+  std::vector<std::pair<uint32_t, SessionId>> roster_;
 };
 
 }  // namespace quelmo::server

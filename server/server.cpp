@@ -21,6 +21,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/net/enet_setup.h"
 #include "protocol/message_codec.h"
 #include "server/in_memory_room_directory.h"
 #include "server/lobby_service.h"
@@ -49,12 +50,18 @@ constexpr int64_t kSnapshotMicros = 100'000;
 constexpr size_t kPeerWalkMargin = 16;
 // How often a service lets ENet walk every peer before its reads: resends, pings and timeouts.
 constexpr int64_t kFullWalkMicros = 4'000;
+// A session id holds its peer slot in the low bits (ENet has at most 4,095 slots) and the slot's count
+// of sessions in the high ones, so an id names one session for good and finds its slot at once.
+constexpr uint32_t kSlotBits = 12;
+constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+constexpr uint32_t kSessionsPerSlot = 1u << (32 - kSlotBits);
 
 struct Session {
   SessionId id = 0;
   ENetPeer* peer = nullptr;
   std::string label;  // for logs: "peer 7 (127.0.0.1:40112)"
   bool greeted = false;
+  LobbyService::Player* player = nullptr;  // while greeted
   bool helloQueued = false;  // its Hello waits for admission: it is not silent
   bool closing = false;
   int64_t connectedAt = 0;
@@ -76,11 +83,6 @@ struct AddressRecord {
   TokenBucket connects;
   int64_t lastSeen = 0;
 };
-
-void initialiseEnet() {
-  static std::once_flag once;
-  std::call_once(once, [] { enet_initialize(); });
-}
 
 std::string addressText(const ENetAddress& address) {
   char host[64] = {};
@@ -148,12 +150,14 @@ struct Server::Impl final : RoomOutbox {
   std::unique_ptr<net::DatagramFaults> faults;  // only while faults are asked for
   uint16_t boundPort = 0;
   std::atomic<bool> stopRequested{false};
-  SessionId nextSessionId = 1;
+  uint64_t nextSerial = 1;  // numbers the peers in the logs
   std::unordered_map<SessionId, std::unique_ptr<Session>> sessions;
   std::unordered_map<uint64_t, SessionId> tokens;
   std::deque<Admission> admissions;
   std::unordered_map<uint32_t, AddressRecord> addresses;  // by IPv4 address, for the connect rate
   std::vector<int64_t> handshakeSince;                    // by peer slot; 0 when not in a handshake
+  std::vector<SessionId> routes;                          // by peer slot: its session, 0 once closing
+  std::vector<uint32_t> slotSessions;                     // by peer slot: sessions it has had
   // The peer slots that have something to send at the turn's flush: given a command this turn, or sent
   // us a datagram (acknowledgements owed). flushEvery when a connection attempt came in (its slot is
   // ENet's choice) or more slots are marked than one walk over all of them would cost.
@@ -191,11 +195,11 @@ struct Server::Impl final : RoomOutbox {
     ENetPacket* packet =
         enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     for (SessionId id : to) {
-      auto it = sessions.find(id);
-      if (it == sessions.end() || it->second->closing) continue;
-      if (enet_peer_send(it->second->peer, static_cast<uint8_t>(channel), packet) == 0) {
+      const size_t slot = id & kSlotMask;
+      if (slot >= routes.size() || routes[slot] != id) continue;  // gone, or closing
+      if (enet_peer_send(&host->peers[slot], static_cast<uint8_t>(channel), packet) == 0) {
         ++counters.packetsOut;
-        markForFlush(static_cast<size_t>(it->second->peer - host->peers));
+        markForFlush(slot);
       }
     }
     // ENet frees a packet when its last peer has sent it; one that no peer took is ours to free.
@@ -241,7 +245,9 @@ struct Server::Impl final : RoomOutbox {
     if (s.closing) return;
     endSession(s);
     s.closing = true;
-    markForFlush(static_cast<size_t>(s.peer - host->peers));
+    const size_t slot = static_cast<size_t>(s.peer - host->peers);
+    routes[slot] = 0;
+    markForFlush(slot);
     if (gently) {
       enet_peer_disconnect_later(s.peer, static_cast<uint32_t>(reason));
     } else {
@@ -254,13 +260,18 @@ struct Server::Impl final : RoomOutbox {
     lobbies->remove(s.id);
     tokens.erase(s.token);
     s.greeted = false;
+    s.player = nullptr;
   }
 
   void onConnect(ENetPeer* peer) {
     auto session = std::make_unique<Session>();
-    session->id = nextSessionId++;
+    const auto slot = static_cast<uint32_t>(peer - host->peers);
+    uint32_t& count = slotSessions[slot];
+    count = count + 1 < kSessionsPerSlot ? count + 1 : 1;  // never 0: no session has id 0
+    session->id = (count << kSlotBits) | slot;
+    routes[slot] = session->id;
     session->peer = peer;
-    session->label = "peer " + std::to_string(session->id) + " (" + addressText(peer->address) + ")";
+    session->label = "peer " + std::to_string(nextSerial++) + " (" + addressText(peer->address) + ")";
     const int64_t t = now();
     session->connectedAt = t;
     session->calls = TokenBucket(settings.callsPerSecond, settings.callsPerSecond * 2, t);
@@ -281,6 +292,8 @@ struct Server::Impl final : RoomOutbox {
     if (s == nullptr) return;
     if (!s->closing) endSession(*s);
     log->debug("{}: disconnected", s->label);
+    const size_t slot = static_cast<size_t>(peer - host->peers);
+    if (routes[slot] == s->id) routes[slot] = 0;
     peer->data = nullptr;
     sessions.erase(s->id);
   }
@@ -344,7 +357,7 @@ struct Server::Impl final : RoomOutbox {
       violation(*s, std::string(messageName(type)) + " over the rate limit");
       return;
     }
-    if (!lobbies->handle(s->id, std::move(decoded).value())) violation(*s, lobbies->violation());
+    if (!lobbies->handle(s->id, *s->player, std::move(decoded).value())) violation(*s, lobbies->violation());
   }
 
   // A request over the rate is answered, so the client does not wait for it; calls and state batches
@@ -436,7 +449,7 @@ struct Server::Impl final : RoomOutbox {
     s.token = freshToken();
     tokens[s.token] = s.id;
     sendTo(s, Welcome{kProtocolVersion, now(), s.token});
-    lobbies->enter(s.id, LobbyKey{m.appId, m.gameVersion}, m.playerName);
+    s.player = &lobbies->enter(s.id, LobbyKey{m.appId, m.gameVersion}, m.playerName);
     log->debug("{}: hello from \"{}\" for {} {}", s.label, m.playerName, m.appId, m.gameVersion);
   }
 
@@ -591,6 +604,7 @@ struct Server::Impl final : RoomOutbox {
   }
 
   void destroyHost() {
+    std::fill(routes.begin(), routes.end(), 0);
     host->peerCount = peerSlots;
     enet_host_destroy(host);
     host = nullptr;
@@ -604,14 +618,14 @@ struct Server::Impl final : RoomOutbox {
     host->recalculateBandwidthLimits = 0;
     Impl* previous = std::exchange(servicing, this);
     SocketBatch::Scope batched(*batch);
-    // ENet walks every peer before it reads, to send, resend and ping. What a turn gives the peers to
-    // send goes with its flush, so that walk is needed only for ENet's timers: every kFullWalkMicros,
-    // and when ENet's once-a-second bandwidth pass over the peers is due (which must see them), or
-    // after a wait for traffic (ENet walks again before its next read).
+    // ENet walks every peer before each of its reads, to send, resend and ping. What a turn gives the
+    // peers to send goes with its flush, so that walk is needed only for ENet's timers: every
+    // kFullWalkMicros, and when ENet's once-a-second bandwidth pass over the peers is due (it must see
+    // them).
     const int64_t t = now();
-    if (t < nextFullWalk && enet_uint32{enet_time_get() - host->bandwidthThrottleEpoch} + 5 <
+    if (t < nextFullWalk && enet_uint32{enet_time_get() - host->bandwidthThrottleEpoch} + 10 <
                                 ENET_HOST_BANDWIDTH_THROTTLE_INTERVAL) {
-      batch->skipWalkUntilRead();
+      batch->skipWalksBeforeReads();
     } else {
       nextFullWalk = t + kFullWalkMicros;
     }
@@ -725,7 +739,7 @@ Server::~Server() {
 }
 
 Result<uint16_t> Server::start() {
-  initialiseEnet();
+  net::initialiseEnet();
   Impl& d = *impl_;
   if (d.host != nullptr) return Result<uint16_t>::failure("room service: already started");
   ENetAddress address{};
@@ -748,6 +762,8 @@ Result<uint16_t> Server::start() {
   d.host->intercept = &Impl::interceptCallback;
   d.handshakeSince.assign(d.host->peerCount, 0);
   d.flushMarked.assign(d.host->peerCount, 0);
+  d.routes.assign(d.host->peerCount, 0);
+  d.slotSessions.assign(d.host->peerCount, 0);
   d.peerSlots = d.host->peerCount;
   d.batch = std::make_unique<SocketBatch>(d.host->socket, d.host);
   if (d.settings.faults.active()) {

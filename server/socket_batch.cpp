@@ -66,6 +66,7 @@ SocketBatch::Scope::Scope(SocketBatch& batch) : previous_(activeBatch) {
 }
 
 SocketBatch::Scope::~Scope() {
+  activeBatch->skipWalks_ = false;
   activeBatch->restoreWalk();
   activeBatch->flush();
   activeBatch = previous_;
@@ -137,11 +138,16 @@ int SocketBatch::send(uint32_t host, uint16_t port, const iovec* parts, size_t p
 // makes that walk, the host shows it no peers. Its peer count is back before anything else can look at
 // it: before ENet waits or reads again (readyWithoutWaiting) and when the scope closes.
 int SocketBatch::nothingToRead() {
-  skipWalkUntilRead();
+  hideWalk();
   return 0;
 }
 
-void SocketBatch::skipWalkUntilRead() {
+void SocketBatch::skipWalksBeforeReads() {
+  skipWalks_ = true;
+  hideWalk();
+}
+
+void SocketBatch::hideWalk() {
   auto* host = static_cast<ENetHost*>(host_);
   if (host != nullptr && walkedPeers_ == 0 && host->peerCount > 0) {
     walkedPeers_ = host->peerCount;
@@ -159,6 +165,10 @@ bool SocketBatch::readyWithoutWaiting() {
   restoreWalk();
   drained_ = false;
   return holdsDatagrams();
+}
+
+void SocketBatch::waited() {
+  if (skipWalks_) hideWalk();
 }
 
 void SocketBatch::flush() {
@@ -205,9 +215,13 @@ int enet_socket_send(ENetSocket socket, const ENetAddress* address, const ENetBu
 
 int enet_socket_wait(ENetSocket socket, enet_uint32* condition, enet_uint32 timeout) {
   SocketBatch* batch = batchFor(socket);
-  if (batch != nullptr && (*condition & ENET_SOCKET_WAIT_RECEIVE) != 0 && batch->readyWithoutWaiting()) {
+  if (batch == nullptr) return quelmo::server::ownWait()(socket, condition, timeout);
+  int result = 0;
+  if ((*condition & ENET_SOCKET_WAIT_RECEIVE) != 0 && batch->readyWithoutWaiting()) {
     *condition = ENET_SOCKET_WAIT_RECEIVE;
-    return 0;
+  } else {
+    result = quelmo::server::ownWait()(socket, condition, timeout);
   }
-  return quelmo::server::ownWait()(socket, condition, timeout);
+  batch->waited();
+  return result;
 }

@@ -46,9 +46,10 @@ class SocketBatch {
     SocketBatch* previous_;
   };
 
-  // Shows ENet no peers until its next read of the socket, its next wait or the scope's end (the host must
-  // have been given): the send walk it makes before its reads in a service is left out.
-  void skipWalkUntilRead();
+  // For the rest of the open scope (the host must have been given): ENet is shown no peers until each of
+  // its reads of the socket, so the send walks it makes before its reads in a service, the first and
+  // those after a wait, are left out. Its peers are back for every read and when the scope closes.
+  void skipWalksBeforeReads();
 
   // Datagrams read from the socket and not yet handed to ENet (it stops reading at a connection made).
   bool holdsDatagrams() const { return nextIn_ < countIn_; }
@@ -61,6 +62,8 @@ class SocketBatch {
   int send(uint32_t host, uint16_t port, const struct iovec* parts, size_t partCount);
   // Before ENet waits: a wait means its next read must look at the socket again.
   bool readyWithoutWaiting();
+  // After ENet's wait, before it walks the peers and reads again.
+  void waited();
   void flush();
 
   static SocketBatch* active();
@@ -73,11 +76,13 @@ class SocketBatch {
   };
 
   int nothingToRead();
+  void hideWalk();
   void restoreWalk();
 
   int socket_;
   _ENetHost* host_;
   size_t walkedPeers_ = 0;  // host's peer count while its walk is left out; 0 otherwise
+  bool skipWalks_ = false;  // skipWalksBeforeReads() in this scope
   std::array<Slot, kDatagrams> in_{};
   std::array<mmsghdr, kDatagrams> inHeaders_{};
   size_t countIn_ = 0, nextIn_ = 0;

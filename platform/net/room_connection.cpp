@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/core/overloaded.h"
+#include "platform/net/enet_setup.h"
 
 namespace quelmo::net {
 
@@ -25,11 +26,6 @@ std::string secondsText(uint32_t ms) {
   std::string text = std::to_string(ms / 1000);
   if (ms % 1000 != 0) text += "." + std::to_string(ms % 1000 / 100);
   return text + " s";
-}
-
-void initialiseEnet() {
-  static std::once_flag once;
-  std::call_once(once, [] { enet_initialize(); });
 }
 
 }  // namespace

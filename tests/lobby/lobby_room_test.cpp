@@ -11,6 +11,8 @@
 #include "lobby/nameFromAPI.h"
 #include "platform/packages/mouse_look.h"
 #include "platform/render/camera_component.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/widget_tree.h"
 
 namespace quelmo::testing {
 namespace {
@@ -348,9 +350,32 @@ TEST_F(LobbyRoom, AnUnreachableServerIsNamedWithItsReasonAndRetried) {
   ASSERT_TRUE(showsText(a, "RETRY"));
   auto* manager = a.findObjectOfType<DVM_VantroManager>();
   EXPECT_GT(manager->retryIn(), 0);
+  // The problem line and RETRY keep clear of the clock and the view settings in the top right corner,
+  // on a small window too.
+  for (const glm::ivec2 screen : {glm::ivec2(800, 600), glm::ivec2(1280, 720)}) {
+    SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+    a.setScreenSize(screen.x, screen.y);
+    round();
+    std::vector<ui::GuiRect> corner;
+    for (const char* name : {"Clock", "ViewControls"})
+      corner.push_back(
+          ui::screenBounds(*a.find("Canvas")->findChild(name)->getComponent<ui::RectTransform>(), float(screen.y)));
+    int drawn = 0;
+    for (const ui::GuiCall& c : ui::GuiSystem::of(a).immediate().lastFrame()) {
+      if (c.text.rfind("Cannot reach", 0) != 0 && c.text != "RETRY") continue;
+      ++drawn;
+      EXPECT_GE(c.rect.x, 0) << c.text;
+      EXPECT_LE(c.rect.x + c.rect.width, screen.x) << c.text;
+      for (const ui::GuiRect& r : corner)
+        EXPECT_FALSE(c.rect.x < r.x + r.width && r.x < c.rect.x + c.rect.width && c.rect.y < r.y + r.height &&
+                     r.y < c.rect.y + c.rect.height)
+            << c.text << " at " << c.rect.x << "," << c.rect.y;
+    }
+    EXPECT_EQ(drawn, 2);
+  }
 
   std::string error;
-  ASSERT_TRUE(ui::GuiSystem::of(a).clickAt(a.screenWidth() / 2, 65, error)) << error;
+  ASSERT_TRUE(ui::GuiSystem::of(a).clickAt(a.screenWidth() / 2, 85, error)) << error;
   round();
   round();
   EXPECT_EQ(a.log().countContaining("Connecting To Vantro Server"), 2u);

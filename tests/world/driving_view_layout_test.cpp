@@ -19,6 +19,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/widget_tree.h"
 #include "tests/support/test_paths.h"
+#include "world/DVM_VantroDemo.h"
 
 namespace quelmo::testing {
 namespace {
@@ -48,6 +49,19 @@ void press(Engine& e, const std::string& path) {
   SceneObject* o = objectAt(e, path);
   ASSERT_TRUE(o) << path;
   o->getComponent<ui::Button>()->press();
+}
+
+// A finger on the middle of the widget at `path` and off again, as a player taps it (hit by what is drawn
+// there, scaled or not).
+void tap(Engine& e, const std::string& path) {
+  SceneObject* o = objectAt(e, path);
+  ASSERT_TRUE(o && o->activeInHierarchy()) << path;
+  const Vec2 at = o->getComponent<ui::RectTransform>()->screenCenter();
+  auto& gui = ui::GuiSystem::of(e);
+  gui.pointerDown(0, at);
+  e.step();
+  gui.pointerUp(0, at);
+  e.step();
 }
 
 // Steps `e` until `done`, at most `limit` of the wall clock (the embedded room service answers in it).
@@ -142,12 +156,28 @@ TEST(DrivingViewLayout, TheSelectorFitsAndTheDashboardPanelsAndButtonsNeverCover
     e.step();
     checkSelector(e, c.width, c.height);
     EXPECT_FALSE(touchButtons->activeInHierarchy()) << "under the open selector";
-    press(e, "DVMCanvas Vantro/Selector/Car1");
+    tap(e, "DVMCanvas Vantro/Selector/Car1");
     auto* dashboard = e.findObjectOfType<packages::CarDashboard>();
     ASSERT_TRUE(dashboard);
     ASSERT_TRUE(stepUntil(e, [&] { return dashboard->shownVehicle() != nullptr; })) << "driving";
     e.step();
+    EXPECT_EQ(e.findObjectOfType<DVM_VantroDemo>()->selectedCarIndex, 1) << "the tapped card's car";
     EXPECT_EQ(touchButtons->activeInHierarchy(), c.touch);
+    // Where the help folds (touch, low windows), its toggle shows the keys and hides them again.
+    SceneObject* help = objectAt(e, "DVMCanvas Vantro/CarHelp");
+    ASSERT_TRUE(help && help->activeInHierarchy());
+    const bool folds = c.touch && c.height < 700;
+    SceneObject* fold = help->findChild("Fold");
+    ASSERT_TRUE(fold);
+    EXPECT_EQ(fold->activeInHierarchy(), folds);
+    if (folds) {
+      auto helpHeight = [&] { return help->getComponent<ui::RectTransform>()->rect().height; };
+      EXPECT_EQ(helpHeight(), 36);
+      tap(e, "DVMCanvas Vantro/CarHelp/Fold");
+      EXPECT_GT(helpHeight(), 200) << "the keys shown";
+      tap(e, "DVMCanvas Vantro/CarHelp/Fold");
+      EXPECT_EQ(helpHeight(), 36);
+    }
 
     std::vector<Panel> shown;
     const glm::vec4 d = dashboard->panelRect({e.screenWidth(), e.screenHeight()});
